@@ -1,0 +1,30 @@
+// Text types used throughout the program.
+//
+// The controls and the language catalogue hold UTF-16 text (Utf16). Everything handed to
+// files, the registry, the shell and the command line is 8-bit text in the system's ANSI
+// code page (Ansi). The conversion between the two happens at one place: os::Locale.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vx {
+
+using Utf16 = std::u16string;
+using Ansi = std::string;
+
+// Widens 7-bit ASCII text; for literals and identifiers only (not for user text).
+Utf16 AsciiToUtf16(std::string_view ascii);
+
+// Narrows text that is known to be 7-bit ASCII; other code units become '?'.
+std::string Utf16ToAscii(std::u16string_view text);
+
+// UTF-8 <-> UTF-16, used for diagnostics and test output only.
+std::string Utf16ToUtf8(std::u16string_view text);
+Utf16 Utf8ToUtf16(std::string_view utf8);
+
+// Compares two texts with the letters A to Z ignoring case and every other character exact.
+bool SameTextAscii(std::string_view a, std::string_view b);
+bool SameTextAscii(std::u16string_view a, std::u16string_view b);
+
+}  // namespace vx

@@ -1,0 +1,57 @@
+// In-memory stand-ins for the OS services, for native tests. They model Windows' behaviour
+// where the core depends on it (Windows-1252 as the ANSI code page with '?' as its default
+// character, CompareStringA equal only for equal texts, resource names without regard to case).
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "os/os.h"
+
+namespace vx::os {
+
+class FakeLocale : public Locale {
+ public:
+  Ansi ToAnsi(std::u16string_view text) const override;
+  Utf16 FromAnsi(std::string_view text) const override;
+  Utf16 FromCodePage(unsigned code_page, std::string_view text) const override;
+  CompareResult CompareUserDefault(std::string_view a, std::string_view b) const override;
+  uint16_t UserDefaultLangId() const override { return user_langid; }
+  Utf16 LanguageName(uint16_t langid) const override;
+  unsigned DefaultAnsiCodePage(uint16_t langid) const override;
+  unsigned SystemAnsiCodePage() const override { return 1252; }
+
+  uint16_t user_langid = 1033;
+  // Names the fake knows; LanguageName of anything else is empty.
+  std::map<uint16_t, Utf16> language_names;
+  FakeLocale();
+};
+
+class FakeShell : public Shell {
+ public:
+  Ansi SpecialFolderPath(int csidl) const override;
+  std::map<int, Ansi> folders{{kCsidlProgramFiles, "C:\\Program Files"},
+                              {kCsidlPrograms, "C:\\Users\\user\\Start Menu\\Programs"},
+                              {kCsidlStartup, "C:\\Users\\user\\Start Menu\\Programs\\Startup"},
+                              {kCsidlDesktopDirectory, "C:\\Users\\user\\Desktop"}};
+};
+
+class FakeResources : public Resources {
+ public:
+  std::optional<Bytes> FindRcData(std::u16string_view name) const override;
+  void Add(std::u16string_view name, Bytes data);
+  void Remove(std::u16string_view name);
+
+ private:
+  std::map<Utf16, Bytes> rcdata_;
+};
+
+// All fakes together, with an Os view onto them.
+struct FakeOs {
+  FakeLocale locale;
+  FakeShell shell;
+  FakeResources resources;
+  Os os{locale, shell, resources};
+};
+
+}  // namespace vx::os

@@ -1,0 +1,94 @@
+#include "os/win32/win32_os.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <limits>
+
+namespace vx::os {
+namespace {
+
+const wchar_t* W(std::u16string_view s) { return reinterpret_cast<const wchar_t*>(s.data()); }
+
+int Length(size_t n) {
+  return n > static_cast<size_t>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
+                                                                   : static_cast<int>(n);
+}
+
+}  // namespace
+
+Ansi Win32Locale::ToAnsi(std::u16string_view text) const {
+  if (text.empty()) return {};
+  int n = WideCharToMultiByte(CP_ACP, 0, W(text), Length(text.size()), nullptr, 0, nullptr,
+                              nullptr);
+  if (n <= 0) return {};
+  Ansi out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_ACP, 0, W(text), Length(text.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+Utf16 Win32Locale::FromAnsi(std::string_view text) const { return FromCodePage(CP_ACP, text); }
+
+Utf16 Win32Locale::FromCodePage(unsigned code_page, std::string_view text) const {
+  if (text.empty()) return {};
+  int n = MultiByteToWideChar(code_page, 0, text.data(), Length(text.size()), nullptr, 0);
+  if (n <= 0) return {};
+  Utf16 out(static_cast<size_t>(n), u'\0');
+  MultiByteToWideChar(code_page, 0, text.data(), Length(text.size()),
+                      reinterpret_cast<wchar_t*>(out.data()), n);
+  return out;
+}
+
+CompareResult Win32Locale::CompareUserDefault(std::string_view a, std::string_view b) const {
+  int r = CompareStringA(LOCALE_USER_DEFAULT, 0, a.data(), Length(a.size()), b.data(),
+                         Length(b.size()));
+  switch (r) {
+    case CSTR_LESS_THAN:
+      return kLessThan;
+    case CSTR_EQUAL:
+      return kEqual;
+    case CSTR_GREATER_THAN:
+      return kGreaterThan;
+    default:
+      return kCompareFailed;
+  }
+}
+
+uint16_t Win32Locale::UserDefaultLangId() const { return GetUserDefaultLangID(); }
+
+Utf16 Win32Locale::LanguageName(uint16_t langid) const {
+  wchar_t buffer[255];
+  int n = GetLocaleInfoW(MAKELCID(langid, SORT_DEFAULT), LOCALE_SLANGUAGE, buffer, 255);
+  if (n <= 1) return {};
+  return Utf16(reinterpret_cast<const char16_t*>(buffer), static_cast<size_t>(n - 1));
+}
+
+unsigned Win32Locale::DefaultAnsiCodePage(uint16_t langid) const {
+  wchar_t buffer[16];
+  if (GetLocaleInfoW(MAKELCID(langid, SORT_DEFAULT), LOCALE_IDEFAULTANSICODEPAGE, buffer, 16) <= 0)
+    return 0;
+  return static_cast<unsigned>(wcstoul(buffer, nullptr, 10));
+}
+
+unsigned Win32Locale::SystemAnsiCodePage() const { return GetACP(); }
+
+Ansi Win32Shell::SpecialFolderPath(int csidl) const {
+  char buffer[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathA(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer))) return {};
+  return Ansi(buffer);
+}
+
+std::optional<Bytes> Win32Resources::FindRcData(std::u16string_view name) const {
+  Utf16 z(name);
+  HMODULE module = GetModuleHandleW(nullptr);
+  HRSRC info = FindResourceW(module, reinterpret_cast<const wchar_t*>(z.c_str()), RT_RCDATA);
+  if (!info) return std::nullopt;
+  HGLOBAL handle = LoadResource(module, info);
+  DWORD size = SizeofResource(module, info);
+  const void* data = handle ? LockResource(handle) : nullptr;
+  if (!data) return std::nullopt;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  return Bytes(bytes, bytes + size);
+}
+
+}  // namespace vx::os

@@ -1,0 +1,139 @@
+#include "setup/command_line.h"
+
+#include "wizard/main_form.h"
+
+namespace vx {
+namespace {
+
+bool IsSeparator(char c) {
+  auto b = static_cast<unsigned char>(c);
+  return b >= 1 && b <= 32;
+}
+
+// Reads one argument starting at pos; returns it (empty at the end of the line).
+Ansi NextArgument(std::string_view line, size_t& pos) {
+  for (;;) {
+    while (pos < line.size() && IsSeparator(line[pos])) ++pos;
+    if (pos + 1 < line.size() && line[pos] == '"' && line[pos + 1] == '"')
+      pos += 2;  // an empty pair where an argument would begin counts as a blank
+    else
+      break;
+  }
+  Ansi arg;
+  while (pos < line.size() && line[pos] != '\0' && !IsSeparator(line[pos])) {
+    if (line[pos] == '"') {
+      ++pos;
+      while (pos < line.size() && line[pos] != '\0' && line[pos] != '"') arg.push_back(line[pos++]);
+      if (pos < line.size() && line[pos] == '"') ++pos;
+    } else {
+      arg.push_back(line[pos++]);
+    }
+  }
+  return arg;
+}
+
+enum class Option {
+  None,
+  Server,
+  ServerOnDesktop,
+  ServerAtBoot,
+  SystemService,
+  Admin,
+  AdminOnDesktop,
+  AdminAtBoot,
+  Password,
+  Quiet,
+  Help,
+};
+
+Option Match(std::string_view arg) {
+  static const struct {
+    const char* text;
+    Option option;
+  } kOptions[] = {
+      {"-server", Option::Server},          {"-serverOnDesktop", Option::ServerOnDesktop},
+      {"-serverAtBoot", Option::ServerAtBoot}, {"-systemService", Option::SystemService},
+      {"-admin", Option::Admin},            {"-adminOnDesktop", Option::AdminOnDesktop},
+      {"-adminAtBoot", Option::AdminAtBoot}, {"-password", Option::Password},
+      {"-quiet", Option::Quiet},            {"-help", Option::Help},
+      {"/help", Option::Help},              {"-?", Option::Help},
+      {"/?", Option::Help},
+  };
+  for (const auto& o : kOptions)
+    if (SameTextAscii(arg, o.text)) return o.option;
+  return Option::None;
+}
+
+}  // namespace
+
+std::vector<Ansi> SplitCommandLine(std::string_view command_line) {
+  std::vector<Ansi> args;
+  size_t pos = 0;
+  bool first = true;
+  for (;;) {
+    Ansi arg = NextArgument(command_line, pos);
+    if (arg.empty()) break;
+    if (first)
+      first = false;  // the program's own name
+    else
+      args.push_back(std::move(arg));
+  }
+  return args;
+}
+
+Course ApplyCommandLine(const std::vector<Ansi>& args, TMain& main) {
+  if (!args.empty()) {
+    for (ui::CheckBox* box :
+         {main.cbInstallServer, main.cbLoadServer, main.cbCreateDesktopShortcutServer,
+          main.cbSystemService, main.cbInstallAdministration, main.cbLoadAdministration,
+          main.cbCreateDesktopShortcutAdministration, main.cbCreateAdmin})
+      box->SetChecked(false);
+  }
+  const os::Locale& locale = main.os().locale;
+  for (size_t i = 0; i < args.size(); ++i) {
+    // A value-taking option consumes the next argument whatever it is.
+    auto value = [&]() -> Utf16 { return ++i < args.size() ? locale.FromAnsi(args[i]) : Utf16(); };
+    switch (Match(args[i])) {
+      case Option::Server:
+        main.cbInstallServer->SetChecked(true);
+        main.LocationServer->SetText(value());
+        break;
+      case Option::ServerOnDesktop:
+        main.cbCreateDesktopShortcutServer->SetChecked(true);
+        break;
+      case Option::ServerAtBoot:
+        main.cbLoadServer->SetChecked(true);
+        break;
+      case Option::SystemService:
+        main.cbSystemService->SetChecked(true);
+        break;
+      case Option::Admin:
+        main.cbInstallAdministration->SetChecked(true);
+        main.LocationAdministration->SetText(value());
+        break;
+      case Option::AdminOnDesktop:
+        main.cbCreateDesktopShortcutAdministration->SetChecked(true);
+        break;
+      case Option::AdminAtBoot:
+        main.cbLoadAdministration->SetChecked(true);
+        break;
+      case Option::Password: {
+        main.cbCreateAdmin->SetChecked(true);
+        Utf16 password = value();
+        main.AdminPassword1->SetText(password);
+        main.AdminPassword2->SetText(password);
+        break;
+      }
+      case Option::Quiet:
+        main.SetQuietInstall();
+        break;
+      case Option::Help:
+        return Course::Usage;
+      case Option::None:
+        break;  // unknown arguments are ignored
+    }
+  }
+  return main.quiet_install() ? Course::Quiet : Course::Wizard;
+}
+
+}  // namespace vx

@@ -1,0 +1,33 @@
+// The setup program's command line: splitting it into arguments and applying the options to
+// the wizard's setup choices.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/text.h"
+
+namespace vx {
+
+class TMain;
+
+// Splits an ANSI command line into arguments:
+//   - characters with codes 1 to 32 separate arguments;
+//   - a double quote opens a stretch that runs to the next double quote (or the end); inside it
+//     those characters belong to the argument; the quotes are dropped and the argument goes on
+//     after the closing quote;
+//   - a pair of double quotes met where an argument would begin is skipped like a blank, so no
+//     argument is ever empty; an argument that still comes out empty ends the list.
+// The first item (the program's own name) is dropped.
+std::vector<Ansi> SplitCommandLine(std::string_view command_line);
+
+// What the program does after the command line was applied.
+enum class Course { Wizard, Quiet, Usage };
+
+// Applies the arguments to the wizard form exactly as a user's clicks would: when there is at
+// least one argument the eight install check boxes are unticked first, then the options are
+// walked in order. A help switch stops the walk and yields Course::Usage.
+Course ApplyCommandLine(const std::vector<Ansi>& args, TMain& main);
+
+}  // namespace vx

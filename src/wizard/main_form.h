@@ -1,0 +1,128 @@
+// The wizard form: the program's main window and the single store of the setup choices.
+//
+// Every choice that drives an installation is the state of one of its check boxes or the text
+// of one of its edits. The command line writes into these controls, the handlers below keep
+// them consistent, and the installation run reads them.
+#pragma once
+
+#include "os/os.h"
+#include "ui/widgets.h"
+
+namespace vx {
+
+class TMain : public ui::Form {
+ public:
+  // Builds the form's controls with their designed state and runs FormCreate.
+  TMain(os::Os& os, ui::Application& app);
+  ~TMain() override;
+
+  // --- Controls, by their component names ---------------------------------------------
+  ui::Label* StaticText1 = nullptr;
+  ui::PageControl* PageControl = nullptr;
+  // Step 1: information
+  ui::TabSheet* InstallStep1 = nullptr;
+  ui::Panel* Panel1 = nullptr;
+  ui::Control* Image1 = nullptr;
+  ui::Label* Label1 = nullptr;
+  ui::Memo* Information = nullptr;
+  ui::Panel* Panel5 = nullptr;
+  ui::Label* License = nullptr;
+  // Step 2: components
+  ui::TabSheet* InstallStep2 = nullptr;
+  ui::Panel* Panel2 = nullptr;
+  ui::Control* Image2 = nullptr;
+  ui::Label* Label2 = nullptr;
+  ui::Control* SetupServer = nullptr;
+  ui::CheckBox* cbInstallServer = nullptr;
+  ui::Edit* LocationServer = nullptr;
+  ui::Button* LocationBrowseServer = nullptr;
+  ui::CheckBox* cbLoadServer = nullptr;
+  ui::CheckBox* cbCreateDesktopShortcutServer = nullptr;
+  ui::CheckBox* cbSystemService = nullptr;
+  ui::Control* SetupAdmin = nullptr;
+  ui::CheckBox* cbInstallAdministration = nullptr;
+  ui::Edit* LocationAdministration = nullptr;
+  ui::Button* LocationBrowseAdministration = nullptr;
+  ui::CheckBox* cbLoadAdministration = nullptr;
+  ui::CheckBox* cbCreateDesktopShortcutAdministration = nullptr;
+  // Step 3: security
+  ui::TabSheet* InstallStep3 = nullptr;
+  ui::Panel* Panel3 = nullptr;
+  ui::Control* Image3 = nullptr;
+  ui::Label* Label3 = nullptr;
+  ui::Control* PasswordGroup = nullptr;
+  ui::CheckBox* cbCreateAdmin = nullptr;
+  ui::Label* Label4 = nullptr;
+  ui::Edit* AdminPassword1 = nullptr;
+  ui::Label* Label5 = nullptr;
+  ui::Edit* AdminPassword2 = nullptr;
+  ui::Control* ChecklistGroup = nullptr;
+  ui::Label* Label7 = nullptr;
+  ui::Label* Label8 = nullptr;
+  ui::Label* Label9 = nullptr;
+  ui::Control* Image4 = nullptr;
+  ui::Label* Label10 = nullptr;
+  ui::Label* Label11 = nullptr;
+  ui::Control* Image5 = nullptr;
+  ui::Label* Label12 = nullptr;
+  ui::Control* Image6 = nullptr;
+  ui::Label* Label13 = nullptr;
+  // Progress panel (beneath the pages until the installation run shows it)
+  ui::Control* InstallStep4 = nullptr;
+  ui::Label* Label6 = nullptr;
+  ui::ProgressBar* ProgressBar = nullptr;
+  ui::Panel* Panel6 = nullptr;
+  ui::CheckBox* cbRun = nullptr;
+  ui::Button* Finish = nullptr;
+  // Bottom panel
+  ui::Panel* BottomPanel = nullptr;
+  ui::ComboBox* cbLanguage = nullptr;
+  ui::Button* Back = nullptr;
+  ui::Button* Next = nullptr;
+  // Components without a window
+  ui::Component* XPManifest1 = nullptr;
+  ui::Component* BrowseForFolderDialog = nullptr;
+  ui::Component* ShortcutLink = nullptr;
+  ui::Component* DKLanguageController = nullptr;
+
+  // --- Handlers ---------------------------------------------------------------------------
+  void FormCreate();
+  void FormShow(ui::Control& sender);
+  void cbLanguageChange(ui::Control& sender);
+  void DKLanguageControllerLanguageChanged(ui::Control& sender);
+  void ValidateInstallationPaths(ui::Control& sender);
+  void AdminPasswordChange(ui::Control& sender);
+  void cbInstallClick(ui::Control& sender);
+  void cbSystemServiceClick(ui::Control& sender);
+
+  // Installs the suite from the setup choices (the installation engine).
+  void DoInstallation(bool ShowProgress);
+
+  bool quiet_install() const { return QuietInstall; }
+  void SetQuietInstall() { QuietInstall = true; }
+
+  os::Os& os() { return os_; }
+  ui::Application& app() { return app_; }
+
+ private:
+  void BuildControls();
+  void BindHandlers();
+  // Registers the language resources, fills and selects cbLanguage, and applies the user's
+  // language (the localization layer plugs in here).
+  void InitLanguages();
+  // Creates the service control manager wrapper, or withdraws the service option when there
+  // is none (the service layer plugs in here).
+  void InitServiceManager();
+  // Centres the licence link in its panel.
+  void CentreLicenseLink();
+  // Whether both password edits hold the same text for the user's locale.
+  bool PasswordsMatch() const;
+  // Enabled states of Next and Back for the page the wizard starts on.
+  void DeriveStartButtons();
+
+  os::Os& os_;
+  ui::Application& app_;
+  bool QuietInstall = false;
+};
+
+}  // namespace vx

@@ -1,0 +1,153 @@
+#include "setup/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "os/fake/fake_os.h"
+#include "unit/headless_app.h"
+#include "wizard/main_form.h"
+
+namespace vx {
+namespace {
+
+struct SplitCase {
+  const char* line;
+  std::vector<Ansi> args;
+};
+
+class Split : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(Split, FollowsTheQuotingRules) {
+  EXPECT_EQ(SplitCommandLine(GetParam().line), GetParam().args) << GetParam().line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Split,
+    testing::Values(
+        SplitCase{"Install.exe", {}}, SplitCase{"\"C:\\Program Files\\Install.exe\"", {}},
+        SplitCase{"Install.exe -server \"C:\\Apps\\Vexora\" -quiet",
+                  {"-server", "C:\\Apps\\Vexora", "-quiet"}},
+        SplitCase{"x a\"b c\"d", {"ab cd"}},            // quotes dropped, argument goes on
+        SplitCase{"x -password \"\" -quiet", {"-password", "-quiet"}},  // empty pair skipped
+        SplitCase{"x \"\" \"\"", {}}, SplitCase{"x \"\"abc", {"abc"}},
+        SplitCase{"x a\"\"b", {"ab"}},  // an empty pair inside an argument is just quotes
+        SplitCase{"x \" \"", {" "}}, SplitCase{"x \"a b", {"a b"}},  // open quote to the end
+        SplitCase{"x \"", {}},                                        // nothing follows
+        SplitCase{"x\t-quiet\x01-admin\x1f y", {"-quiet", "-admin", "y"}},
+        SplitCase{"x a \"\" b", {"a", "b"}}, SplitCase{"   x   a   ", {"a"}}));
+
+// The eight boxes that any argument unticks, in a fixed order for compact expectations.
+std::string Ticks(TMain& m) {
+  std::string s;
+  for (ui::CheckBox* b : {m.cbInstallServer, m.cbLoadServer, m.cbCreateDesktopShortcutServer,
+                          m.cbSystemService, m.cbInstallAdministration, m.cbLoadAdministration,
+                          m.cbCreateDesktopShortcutAdministration, m.cbCreateAdmin})
+    s += b->checked() ? '1' : '0';
+  return s;
+}
+
+class CommandLine : public testing::Test {
+ protected:
+  Course Apply(const char* line) {
+    main_ = std::make_unique<TMain>(fake_.os, app_);
+    return ApplyCommandLine(SplitCommandLine(std::string("Install.exe ") + line), *main_);
+  }
+  TMain& m() { return *main_; }
+
+  os::FakeOs fake_;
+  test::HeadlessApp app_;
+  std::unique_ptr<TMain> main_;
+};
+
+struct ApplyCase {
+  const char* line;
+  Course course;
+  const char* ticks;  // server, load, desktop, service, admin, load, desktop, account
+};
+
+class CommandLineCases : public CommandLine, public testing::WithParamInterface<ApplyCase> {};
+
+TEST_P(CommandLineCases, TicksWhatTheOptionsName) {
+  EXPECT_EQ(Apply(GetParam().line), GetParam().course) << GetParam().line;
+  EXPECT_EQ(Ticks(m()), GetParam().ticks) << GetParam().line;
+  EXPECT_TRUE(m().cbRun->checked());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineCases,
+    testing::Values(
+        ApplyCase{"", Course::Wizard, "11101111"}, ApplyCase{"-quiet", Course::Quiet, "00000000"},
+        ApplyCase{"-unknown", Course::Wizard, "00000000"},
+        ApplyCase{"-QuIeT", Course::Quiet, "00000000"},
+        ApplyCase{"--quiet", Course::Wizard, "00000000"},
+        ApplyCase{"-server -quiet", Course::Wizard, "10000000"},
+        ApplyCase{"-quiet -?", Course::Usage, "00000000"},
+        ApplyCase{"-quiet /HELP -server x", Course::Usage, "00000000"},
+        ApplyCase{"-password \"\" -quiet", Course::Wizard, "00000001"},
+        ApplyCase{"-systemService -serverOnDesktop", Course::Wizard, "01110000"},
+        ApplyCase{"-serverOnDesktop -systemService", Course::Wizard, "01010000"},
+        ApplyCase{"-serverAtBoot -adminAtBoot -adminOnDesktop", Course::Wizard, "01000110"},
+        ApplyCase{"-admin D:\\A -server C:\\S -password p -quiet", Course::Quiet, "10001001"}));
+
+TEST_F(CommandLine, ValuesGoIntoTheEdits) {
+  Apply("-server -quiet");
+  EXPECT_EQ(m().LocationServer->text(), u"-quiet");
+  EXPECT_FALSE(m().quiet_install());
+
+  Apply("-admin \"D:\\First\" -admin \"D:\\Second Try\"");
+  EXPECT_EQ(m().LocationAdministration->text(), u"D:\\Second Try");
+  EXPECT_EQ(m().LocationServer->text(), u"C:\\Program Files\\Vexora");  // default kept
+
+  Apply("-password \"\" -quiet");
+  EXPECT_EQ(m().AdminPassword1->text(), u"-quiet");
+  EXPECT_EQ(m().AdminPassword2->text(), u"-quiet");
+
+  Apply("-server");  // a value-taking option at the end gets the empty text
+  EXPECT_TRUE(m().cbInstallServer->checked());
+  EXPECT_EQ(m().LocationServer->text(), u"");
+  EXPECT_FALSE(m().Next->enabled());
+
+  Apply("-server \"C:\\Caf\xe9\"");  // ANSI values are converted to the edits' UTF-16
+  EXPECT_EQ(m().LocationServer->text(), u"C:\\Caf\u00e9");
+}
+
+TEST_F(CommandLine, AnyArgumentDisablesTheUntickedGroups) {
+  Apply("-unknown");
+  for (ui::Control* c : std::initializer_list<ui::Control*>{m().LocationServer, m().LocationBrowseServer,
+                         m().cbLoadServer, m().cbCreateDesktopShortcutServer, m().cbSystemService,
+                         m().LocationAdministration, m().LocationBrowseAdministration,
+                         m().cbLoadAdministration, m().cbCreateDesktopShortcutAdministration,
+                         m().AdminPassword1, m().AdminPassword2})
+    EXPECT_FALSE(c->enabled()) << c->name();
+  EXPECT_EQ(m().LocationServer->color(), ui::Color::BtnFace);
+  EXPECT_EQ(m().AdminPassword2->color(), ui::Color::BtnFace);
+  EXPECT_FALSE(m().InstallStep3->tab_visible());
+  EXPECT_TRUE(m().Next->enabled());  // nothing to install, nothing to validate
+}
+
+TEST_F(CommandLine, ServerWithServiceAndDesktopShortcut) {
+  Apply("-server \"C:\\Apps\\Vexora\" -systemService -serverOnDesktop");
+  EXPECT_EQ(Ticks(m()), "11110000");
+  EXPECT_EQ(m().LocationServer->text(), u"C:\\Apps\\Vexora");
+  EXPECT_TRUE(m().LocationServer->enabled());
+  EXPECT_EQ(m().LocationServer->color(), ui::Color::White);
+  EXPECT_TRUE(m().LocationBrowseServer->enabled());
+  EXPECT_TRUE(m().cbSystemService->enabled());
+  EXPECT_FALSE(m().cbLoadServer->enabled());                   // held by the service
+  EXPECT_FALSE(m().cbCreateDesktopShortcutServer->enabled());  // ticked again, still disabled
+  EXPECT_TRUE(m().InstallStep3->tab_visible());
+  EXPECT_FALSE(m().LocationAdministration->enabled());
+  EXPECT_FALSE(m().cbLoadAdministration->enabled());
+  EXPECT_TRUE(m().Next->enabled());
+}
+
+TEST_F(CommandLine, PasswordEnablesNextAndBackAfterABadFolder) {
+  Apply("-server Vexora");
+  EXPECT_FALSE(m().Next->enabled());
+  Apply("-server Vexora -password secret");
+  EXPECT_TRUE(m().Next->enabled());
+  EXPECT_TRUE(m().Back->enabled());
+  EXPECT_TRUE(m().AdminPassword1->enabled());
+}
+
+}  // namespace
+}  // namespace vx

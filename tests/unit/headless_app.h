@@ -1,0 +1,35 @@
+// An application object without windows, for driving the program's course in tests.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "ui/widgets.h"
+
+namespace vx::test {
+
+class HeadlessApp : public ui::Application {
+ public:
+  int ShowModal(ui::Form& form) override {
+    modal_forms.push_back(form.name());
+    if (on_modal) on_modal(form);
+    return form.modal_result();
+  }
+  void Run(ui::Form& main_form) override {
+    ++runs;
+    main_form.NotifyShown();
+    if (on_run) on_run(main_form);
+  }
+  void Terminate() override { ++terminations; }
+  void Repaint(ui::Form&) override {}
+  void ShowErrorBox(const Utf16& text) override { error_boxes.push_back(text); }
+
+  std::vector<std::string> modal_forms;
+  std::vector<Utf16> error_boxes;
+  int runs = 0;
+  int terminations = 0;
+  std::function<void(ui::Form&)> on_modal;
+  std::function<void(ui::Form&)> on_run;
+};
+
+}  // namespace vx::test

@@ -1,0 +1,186 @@
+#include "wizard/main_form.h"
+
+#include <gtest/gtest.h>
+
+#include "os/fake/fake_os.h"
+#include "unit/headless_app.h"
+
+namespace vx {
+namespace {
+
+class MainForm : public testing::Test {
+ protected:
+  TMain& Create() {
+    main_ = std::make_unique<TMain>(fake_.os, app_);
+    return *main_;
+  }
+  os::FakeOs fake_;
+  test::HeadlessApp app_;
+  std::unique_ptr<TMain> main_;
+};
+
+TEST_F(MainForm, StartsWithTheDesignedChoicesAndProgramFilesFolders) {
+  TMain& m = Create();
+  EXPECT_EQ(m.caption(), u"Vexora Suite - Setup");
+  EXPECT_EQ(m.PageControl->active_page_index(), 0);
+  EXPECT_EQ(m.LocationServer->text(), u"C:\\Program Files\\Vexora");
+  EXPECT_EQ(m.LocationAdministration->text(), u"C:\\Program Files\\Vexora Administration");
+  EXPECT_TRUE(m.cbInstallServer->checked());
+  EXPECT_TRUE(m.cbCreateAdmin->checked());
+  EXPECT_FALSE(m.cbSystemService->checked());
+  EXPECT_TRUE(m.cbSystemService->visible());
+  EXPECT_TRUE(m.cbRun->checked());
+  EXPECT_FALSE(m.cbRun->visible());
+  EXPECT_FALSE(m.Finish->visible());
+  EXPECT_FALSE(m.InstallStep4->visible());
+  EXPECT_TRUE(m.Next->enabled());
+  EXPECT_FALSE(m.Back->enabled());
+  EXPECT_TRUE(m.Next->is_default());
+  EXPECT_EQ(m.Next->caption(), u"&Next  ");
+  EXPECT_EQ(m.Back->caption(), u"  &Back");
+  EXPECT_EQ(m.AdminPassword1->password_char(), u'*');
+  EXPECT_EQ(m.Information->lines().size(), 11u);
+}
+
+TEST_F(MainForm, ProgramFilesFolderEdgeCases) {
+  fake_.shell.folders[os::kCsidlProgramFiles] = "D:\\";  // a drive root keeps one backslash
+  TMain& m = Create();
+  EXPECT_EQ(m.LocationServer->text(), u"D:\\Vexora");
+
+  fake_.shell.folders.erase(os::kCsidlProgramFiles);  // no folder: a single backslash
+  TMain& n = Create();
+  EXPECT_EQ(n.LocationServer->text(), u"\\Vexora");
+  EXPECT_EQ(n.LocationAdministration->text(), u"\\Vexora Administration");
+  EXPECT_FALSE(n.Next->enabled());  // "\Vexora" fails the rule
+}
+
+TEST_F(MainForm, UntickingTheServerDisablesItsGroupButKeepsTheTicks) {
+  TMain& m = Create();
+  m.LocationAdministration->SetText(u"Relative");
+  EXPECT_FALSE(m.Next->enabled());
+  m.cbInstallAdministration->SetChecked(false);
+  EXPECT_TRUE(m.Next->enabled());  // only the server folder counts now
+
+  m.cbInstallServer->SetChecked(false);
+  EXPECT_FALSE(m.LocationServer->enabled());
+  EXPECT_EQ(m.LocationServer->color(), ui::Color::BtnFace);
+  EXPECT_FALSE(m.LocationBrowseServer->enabled());
+  EXPECT_FALSE(m.cbLoadServer->enabled());
+  EXPECT_FALSE(m.cbSystemService->enabled());
+  EXPECT_TRUE(m.cbLoadServer->checked());
+  EXPECT_TRUE(m.cbCreateDesktopShortcutServer->checked());
+  EXPECT_FALSE(m.InstallStep3->tab_visible());
+  EXPECT_TRUE(m.Next->enabled());  // nothing left to validate
+
+  m.cbInstallServer->SetChecked(true);
+  EXPECT_TRUE(m.LocationServer->enabled());
+  EXPECT_EQ(m.LocationServer->color(), ui::Color::White);
+  EXPECT_TRUE(m.InstallStep3->tab_visible());
+  EXPECT_TRUE(m.cbInstallServer->enabled());  // the sender itself is never touched
+}
+
+TEST_F(MainForm, ValidateInstallationPathsChecksTheAdministrationFolderFirst) {
+  TMain& m = Create();
+  struct Case {
+    bool server, admin;
+    const char16_t *server_path, *admin_path;
+    bool next;
+  } cases[] = {
+      {true, true, u"C:\\S", u"C:\\A", true},   {true, true, u"bad", u"C:\\A", false},
+      {true, true, u"C:\\S", u"bad", false},    {false, true, u"bad", u"C:\\A", true},
+      {true, false, u"C:\\S", u"bad", true},    {false, false, u"bad", u"bad", true},
+      {true, true, u" C:\\S", u"C:\\A", false},
+  };
+  for (const Case& c : cases) {
+    m.cbInstallServer->SetChecked(c.server);
+    m.cbInstallAdministration->SetChecked(c.admin);
+    m.LocationServer->SetText(c.server_path);
+    m.LocationAdministration->SetText(c.admin_path);
+    m.ValidateInstallationPaths(*m.LocationServer);
+    EXPECT_EQ(m.Next->enabled(), c.next)
+        << c.server << c.admin << Utf16ToUtf8(c.server_path) << Utf16ToUtf8(c.admin_path);
+  }
+}
+
+TEST_F(MainForm, ServiceBoxHoldsTheStartupBoxAndDropsTheDesktopShortcut) {
+  TMain& m = Create();
+  m.cbLoadServer->SetChecked(false);
+  m.cbSystemService->SetChecked(true);
+  EXPECT_TRUE(m.cbLoadServer->checked());
+  EXPECT_FALSE(m.cbLoadServer->enabled());
+  EXPECT_FALSE(m.cbCreateDesktopShortcutServer->checked());
+  EXPECT_FALSE(m.cbCreateDesktopShortcutServer->enabled());
+
+  // Unticking and ticking the server keeps the startup box disabled, not the desktop box.
+  m.cbInstallServer->SetChecked(false);
+  m.cbInstallServer->SetChecked(true);
+  EXPECT_FALSE(m.cbLoadServer->enabled());
+  EXPECT_TRUE(m.cbCreateDesktopShortcutServer->enabled());
+  EXPECT_FALSE(m.cbCreateDesktopShortcutServer->checked());
+
+  m.cbSystemService->SetChecked(false);
+  EXPECT_TRUE(m.cbLoadServer->enabled());
+  EXPECT_TRUE(m.cbLoadServer->checked());
+  EXPECT_TRUE(m.cbCreateDesktopShortcutServer->enabled());
+  EXPECT_TRUE(m.cbCreateDesktopShortcutServer->checked());
+}
+
+TEST_F(MainForm, PasswordsMustMatchToGoOnEitherWay) {
+  TMain& m = Create();
+  m.AdminPassword1->SetText(u"a");
+  EXPECT_FALSE(m.Next->enabled());
+  EXPECT_FALSE(m.Back->enabled());
+  m.AdminPassword2->SetText(u"A");  // letter case counts
+  EXPECT_FALSE(m.Next->enabled());
+  m.AdminPassword2->SetText(u"a");
+  EXPECT_TRUE(m.Next->enabled());
+  EXPECT_TRUE(m.Back->enabled());
+  m.AdminPassword1->SetText(u"");
+  m.AdminPassword2->SetText(u"");
+  EXPECT_TRUE(m.Next->enabled());  // two empty texts are equal
+}
+
+TEST_F(MainForm, AccountBoxRepeatsThePasswordComparison) {
+  TMain& m = Create();
+  m.PageControl->SetActivePageIndex(2);
+  m.AdminPassword1->SetText(u"one");
+  m.AdminPassword2->SetText(u"two");
+  m.cbCreateAdmin->SetChecked(false);  // passwords no longer matter
+  EXPECT_FALSE(m.AdminPassword1->enabled());
+  EXPECT_TRUE(m.Next->enabled());
+  EXPECT_TRUE(m.Back->enabled());
+  m.cbCreateAdmin->SetChecked(true);  // they do again, and they differ
+  EXPECT_TRUE(m.AdminPassword1->enabled());
+  EXPECT_FALSE(m.Next->enabled());
+  EXPECT_FALSE(m.Back->enabled());
+}
+
+TEST_F(MainForm, ShowingTheWizardDerivesTheFirstPageButtons) {
+  TMain& m = Create();
+  m.LocationServer->SetText(u"bad");
+  m.AdminPassword1->SetText(u"x");
+  m.AdminPassword2->SetText(u"x");  // enables Back on the first page
+  m.LocationServer->SetText(u"worse");
+  ASSERT_FALSE(m.Next->enabled());
+  ASSERT_TRUE(m.Back->enabled());
+  m.NotifyShown();
+  EXPECT_TRUE(m.Next->enabled());
+  EXPECT_FALSE(m.Back->enabled());
+}
+
+TEST_F(MainForm, LicenseLinkIsCentredHalvesToEven) {
+  TMain& m = Create();
+  int width = 104;
+  m.SetTextMeasurer([&](const ui::Font&, const Utf16&) { return width; });
+  m.License->SetCaption(u"LICENCE");  // re-measured at its new caption
+  m.NotifyShown();
+  EXPECT_EQ(m.License->bounds().width, 104);
+  EXPECT_EQ(m.License->bounds().left, 140);  // 191.5 - 52 = 139.5
+  width = 105;
+  m.License->SetCaption(u"LIZENZ");
+  m.DKLanguageControllerLanguageChanged(m);
+  EXPECT_EQ(m.License->bounds().left, 139);  // 191.5 - 52.5 = 139
+}
+
+}  // namespace
+}  // namespace vx
