@@ -1,0 +1,71 @@
+#include "common/message_dialog.h"
+
+namespace vx {
+namespace {
+
+struct Member {
+  const char* name;
+  int result;
+};
+
+// In bit order.
+constexpr Member kMembers[] = {
+    {"Yes", mrYes},     {"No", mrNo},       {"OK", mrOk},        {"Cancel", mrCancel},
+    {"Abort", mrAbort}, {"Retry", mrRetry}, {"Ignore", mrIgnore}, {"All", mrAll},
+    {"NoToAll", mrNoToAll}, {"YesToAll", mrYesToAll}, {"Help", mrNone},
+};
+
+constexpr const char* kCaptionConstants[] = {"mtWarning", "mtError", "mtInformation",
+                                              "mtConfirmation"};
+constexpr DialogIcon kIcons[] = {DialogIcon::Warning, DialogIcon::Error, DialogIcon::Information,
+                                 DialogIcon::Question};
+
+bool Has(TMsgDlgButtons set, TMsgDlgBtn b) { return (set >> b) & 1u; }
+
+int IndexOf(const MessageDialogPlan& plan, TMsgDlgBtn b) {
+  for (size_t i = 0; i < plan.buttons.size(); ++i)
+    if (plan.buttons[i].name == kMembers[b].name) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace
+
+MessageDialogPlan PlanMessageDialog(const Utf16& message, TMsgDlgType type,
+                                    TMsgDlgButtons buttons, int help_context,
+                                    const ConstantLookup& constant) {
+  MessageDialogPlan plan;
+  plan.message = message;
+  plan.help_context = help_context;
+  if (type <= mtConfirmation) {
+    plan.caption = constant(kCaptionConstants[type]);
+    plan.icon = kIcons[type];
+  }
+  for (int b = mbYes; b <= mbHelp; ++b)
+    if (Has(buttons, static_cast<TMsgDlgBtn>(b)))
+      plan.buttons.push_back({kMembers[b].name, constant(kMembers[b].name), kMembers[b].result});
+
+  if (Has(buttons, mbOK))
+    plan.default_button = IndexOf(plan, mbOK);
+  else if (Has(buttons, mbYes))
+    plan.default_button = IndexOf(plan, mbYes);
+  else
+    plan.default_button = IndexOf(plan, mbRetry);
+
+  // The cancel member is chosen first; when the set lacks it, Escape does nothing.
+  TMsgDlgBtn cancel = Has(buttons, mbCancel) ? mbCancel : Has(buttons, mbNo) ? mbNo : mbOK;
+  plan.cancel_button = IndexOf(plan, cancel);
+  return plan;
+}
+
+Point PlaceMessageDialog(int x, int y, int width, int height,
+                         const std::optional<ui::Rect>& active_window, int screen_width,
+                         int screen_height) {
+  int centred_left = active_window
+                         ? active_window->left + active_window->width / 2 - width / 2
+                         : screen_width / 2 - width / 2;
+  int centred_top = active_window ? active_window->top + active_window->height / 2 - height / 2
+                                  : screen_height / 2 - height / 2;
+  return {x >= 0 ? x - width / 2 : centred_left, y >= 0 ? y - height / 2 : centred_top};
+}
+
+}  // namespace vx
