@@ -9,6 +9,7 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine64 xvfb x11-utils imagemagick
+  fonts-wqy-microhei fonts-dejavu-core
   clang-format clang libclang-rt-14-dev
   python3
 )

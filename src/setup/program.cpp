@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "lang/catalogue.h"
 #include "setup/command_line.h"
 #include "setup/usage_window.h"
 #include "wizard/main_form.h"
@@ -9,6 +10,9 @@
 namespace vx {
 
 int RunSetup(std::string_view command_line, os::Os& os, ui::Application& app) {
+  // The language catalogue outlives every form and every message of the run.
+  lang::TLanguageCatalogue languages(os);
+  lang::ScopedTranslationManager process_wide(languages);
   auto main = std::make_unique<TMain>(os, app);
   TUsageInformation usage;
 

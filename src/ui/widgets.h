@@ -85,6 +85,8 @@ struct Font {
   bool italic = false;
   bool underline = false;
   Color color = Color::Default;
+  // True: height is the whole character cell (ascent plus descent) rather than the em.
+  bool cell_height = false;
   bool operator==(const Font&) const = default;
 };
 

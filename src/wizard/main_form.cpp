@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "lang/catalogue.h"
 #include "wizard/path_rule.h"
 
 namespace vx {
@@ -13,6 +14,36 @@ using ui::Kind;
 using ui::Rect;
 
 namespace {
+
+// The languages offered besides the built-in English, in the order of the language list:
+// the RCDATA resource of each language text and the LANGID it is registered under. Spanish is
+// registered as 1034 (traditional sort) although its text's header names 3082.
+struct WizardLanguage {
+  const char16_t* resource;
+  uint16_t langid;
+};
+constexpr WizardLanguage kWizardLanguages[] = {
+    {u"LNG_BULGARIAN", 1026},
+    {u"LNG_CHINESE_PRC", 2052},
+    {u"LNG_CHINESE_TAIWAN", 1028},
+    {u"LNG_CZECH", 1029},
+    {u"LNG_FRENCH_FRANCE", 1036},
+    {u"LNG_GERMAN_GERMANY", 1031},
+    {u"LNG_HUNGARIAN", 1038},
+    {u"LNG_ITALIAN_ITALY", 1040},
+    {u"LNG_JAPANESE", 1041},
+    {u"LNG_NORWEGIAN_BOKMAL", 1044},
+    {u"LNG_PORTUGUESE_BRAZIL", 1046},
+    {u"LNG_PORTUGUESE_PORTUGAL", 2070},
+    {u"LNG_RUSSIAN", 1049},
+    {u"LNG_SLOVAK", 1051},
+    {u"LNG_SPANISH_TRADITIONAL", 1034},
+    {u"LNG_SWEDISH", 1053},
+    {u"LNG_UKRAINIAN", 1058},
+};
+
+// The wizard form's translation map, generated from lang/main_translation_map.json.
+constexpr char16_t kTranslationMapResource[] = u"MAIN_LANGDATA";
 
 const Utf16 kInformationLines[] = {
     u"Vexora is a suite consisting of two programs, where one ",
@@ -33,6 +64,7 @@ const Utf16 kInformationLines[] = {
 TMain::TMain(os::Os& os, ui::Application& app) : ui::Form("Main"), os_(os), app_(app) {
   BuildControls();
   BindHandlers();
+  LoadTranslations();
   FormCreate();
 }
 
@@ -93,7 +125,8 @@ void TMain::BuildControls() {
   Label1->SetCaption(u"This wizard will help you install Vexora Suite.");
   Information = &Make<ui::Memo>("Information", InstallStep1);
   Information->SetBounds({8, 52, 367, 234});
-  Information->SetFont({u"Tahoma", 13, false, false, false, Color::Default});
+  // 13 pixels for the whole character cell: the designed lines just fit the memo's width.
+  Information->SetFont({u"Tahoma", 13, false, false, false, Color::Default, true});
   Information->SetTabStop(false);
   Information->SetLines({std::begin(kInformationLines), std::end(kInformationLines)});
   Panel5 = &Make<ui::Panel>("Panel5", InstallStep1);
@@ -195,30 +228,30 @@ void TMain::BuildControls() {
       u"It is recommended that you use a password for accessing the configuration of Vexora.");
 
   PasswordGroup = &Make<ui::GroupFrame>("PasswordGroup", InstallStep3);
-  PasswordGroup->SetBounds({6, 50, 371, 90});
+  PasswordGroup->SetBounds({6, 50, 371, 82});
   cbCreateAdmin = &Make<ui::CheckBox>("cbCreateAdmin", PasswordGroup);
-  cbCreateAdmin->SetBounds({10, 8, 352, 17});
+  cbCreateAdmin->SetBounds({8, 7, 358, 17});
   cbCreateAdmin->SetCaption(u"Create an Administration account (not needed if you are updating)");
   cbCreateAdmin->SetChecked(true);
   Label4 = &Make<ui::Label>("Label4", PasswordGroup);
-  Label4->SetBounds({10, 37, 160, 14});
+  Label4->SetBounds({10, 33, 160, 14});
   Label4->SetAlignment(Align::Right);
   Label4->SetCaption(u"Administration password");
   AdminPassword1 = &Make<ui::Edit>("AdminPassword1", PasswordGroup);
-  AdminPassword1->SetBounds({176, 33, 180, 21});
+  AdminPassword1->SetBounds({176, 29, 180, 21});
   AdminPassword1->SetPasswordChar(u'*');
   AdminPassword1->SetColor(Color::White);
   Label5 = &Make<ui::Label>("Label5", PasswordGroup);
-  Label5->SetBounds({10, 64, 160, 14});
+  Label5->SetBounds({10, 58, 160, 14});
   Label5->SetAlignment(Align::Right);
   Label5->SetCaption(u"Retype password");
   AdminPassword2 = &Make<ui::Edit>("AdminPassword2", PasswordGroup);
-  AdminPassword2->SetBounds({176, 60, 180, 21});
+  AdminPassword2->SetBounds({176, 54, 180, 21});
   AdminPassword2->SetPasswordChar(u'*');
   AdminPassword2->SetColor(Color::White);
 
   ChecklistGroup = &Make<ui::GroupFrame>("ChecklistGroup", InstallStep3);
-  ChecklistGroup->SetBounds({6, 146, 371, 166});
+  ChecklistGroup->SetBounds({6, 136, 371, 181});
   auto text_label = [this](const char* name, Rect r, const char16_t* caption) {
     ui::Label& l = Make<ui::Label>(name, ChecklistGroup);
     l.SetBounds(r);
@@ -228,25 +261,26 @@ void TMain::BuildControls() {
   };
   auto bullet = [this](const char* name, int top) {
     ui::Control& p = Make<ui::Picture>(name, ChecklistGroup, Image::Tick);
-    p.SetBounds({16, top, 11, 11});
+    p.SetBounds({12, top, 11, 11});
     return &p;
   };
-  Label7 = text_label("Label7", {8, 6, 355, 40},
+  Label7 = text_label("Label7", {8, 5, 355, 41},
                       u"If you want your server to be accessible from the Internet you might need "
                       u"to change some of your network settings to allow Vexora to work properly "
                       u"through your network.");
-  Label8 = text_label("Label8", {8, 48, 355, 28},
+  Label8 = text_label("Label8", {8, 47, 355, 27},
                       u"Please review the checklist below for possible changes that may need to "
                       u"be made to your router and/or firewall configuration.");
-  Label9 = text_label("Label9", {8, 80, 355, 14}, u"Is this machine on a private network? If so...");
-  Image4 = bullet("Image4", 97);
-  Label10 = text_label("Label10", {30, 96, 333, 14}, u"Have you forwarded port 21 to this machine?");
-  Label11 = text_label("Label11", {8, 114, 355, 14}, u"If you are running behind a firewall...");
-  Image5 = bullet("Image5", 131);
-  Label12 = text_label("Label12", {30, 130, 333, 14},
+  // Each bullet stands beside the first line of its text.
+  Label9 = text_label("Label9", {8, 76, 355, 14}, u"Is this machine on a private network? If so...");
+  Image4 = bullet("Image4", 92);
+  Label10 = text_label("Label10", {26, 91, 337, 14}, u"Have you forwarded port 21 to this machine?");
+  Label11 = text_label("Label11", {8, 107, 355, 14}, u"If you are running behind a firewall...");
+  Image5 = bullet("Image5", 123);
+  Label12 = text_label("Label12", {26, 122, 337, 27},
                        u"Have you opened up port 20 on this machine for outgoing connections?");
-  Image6 = bullet("Image6", 147);
-  Label13 = text_label("Label13", {30, 146, 333, 14},
+  Image6 = bullet("Image6", 151);
+  Label13 = text_label("Label13", {26, 150, 337, 27},
                        u"Have you opened up the appropriate incomming ports for passive FTP?");
 
   // Bottom panel.
@@ -270,7 +304,7 @@ void TMain::BuildControls() {
   XPManifest1 = &Make<ui::Component>("XPManifest1", this);
   BrowseForFolderDialog = &Make<ui::Component>("BrowseForFolderDialog", this);
   ShortcutLink = &Make<ui::Component>("ShortcutLink", this);
-  DKLanguageController = &Make<ui::Component>("DKLanguageController", this);
+  DKLanguageController = &Make<lang::TDKLanguageController>("DKLanguageController", this);
 
   // The form definition stores the second page as the active one.
   PageControl->SetActivePageIndex(1);
@@ -282,6 +316,7 @@ void TMain::BindHandlers() {
   };
   on_show = bind(&TMain::FormShow);
   cbLanguage->on_change = bind(&TMain::cbLanguageChange);
+  DKLanguageController->OnLanguageChanged = bind(&TMain::DKLanguageControllerLanguageChanged);
   cbInstallServer->on_click = bind(&TMain::cbInstallClick);
   cbInstallAdministration->on_click = bind(&TMain::cbInstallClick);
   cbCreateAdmin->on_click = bind(&TMain::cbInstallClick);
@@ -306,9 +341,33 @@ void TMain::FormCreate() {
   LocationAdministration->SetText(program_files() + u"Vexora Administration");
 }
 
+void TMain::LoadTranslations() {
+  // Kept out of translation: the two folder edits' texts, the "..." browse buttons, the
+  // shortcut writer's hot key, font names and the group frames' version texts.
+  DKLanguageController->IgnoreList = {"*.CRLF",
+                                      "*.Separator",
+                                      "*.Version",
+                                      "*Font.Name",
+                                      "LocationAdministration.Text",
+                                      "LocationBrowseAdministration.Caption",
+                                      "LocationBrowseServer.Caption",
+                                      "LocationServer.Text",
+                                      "ShortcutLink.Hotkey"};
+  DKLanguageController->Options = lang::kDefaultControllerOptions;
+  if (std::optional<os::Bytes> map = os_.resources.FindRcData(kTranslationMapResource))
+    DKLanguageController->LangData = std::move(*map);
+  DKLanguageController->Loaded();
+}
+
 void TMain::InitLanguages() {
-  // English is the designed language of the form; the further languages are registered by
-  // the localization layer.
+  lang::TLanguageCatalogue& languages = lang::TranslationManager();
+  for (const WizardLanguage& l : kWizardLanguages)
+    languages.RegisterLanguageResource(os_.resources, l.resource, l.langid);
+  for (int i = 0; i < languages.LanguageCount(); ++i)
+    cbLanguage->AddItem(languages.LanguageName(i));
+  cbLanguage->SetItemIndex(languages.LanguageIndexOf(os_.locale.UserDefaultLangId()));
+  // Selecting from code raises no change event.
+  cbLanguageChange(*cbLanguage);
 }
 
 void TMain::InitServiceManager() {
@@ -331,7 +390,17 @@ void TMain::DeriveStartButtons() {
 }
 
 void TMain::cbLanguageChange(ui::Control&) {
-  // The language catalogue switches here once the localization layer is in place.
+  // A failed switch (a missing or malformed language text) changes nothing; its error leaves
+  // the handler for the window backend to show.
+  lang::TLanguageCatalogue& languages = lang::TranslationManager();
+  const int index = cbLanguage->item_index();
+  try {
+    languages.SetCurrentLangId(languages.LanguageIdAt(index < 0 ? 0 : index));
+  } catch (...) {
+    // The list keeps showing the language that is still in force.
+    cbLanguage->SetItemIndex(languages.LanguageIndexOf(languages.CurrentLangId()));
+    throw;
+  }
 }
 
 void TMain::DKLanguageControllerLanguageChanged(ui::Control&) { CentreLicenseLink(); }

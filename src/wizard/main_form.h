@@ -5,6 +5,7 @@
 // them consistent, and the installation run reads them.
 #pragma once
 
+#include "lang/language_controller.h"
 #include "os/os.h"
 #include "ui/widgets.h"
 
@@ -83,7 +84,7 @@ class TMain : public ui::Form {
   ui::Component* XPManifest1 = nullptr;
   ui::Component* BrowseForFolderDialog = nullptr;
   ui::Component* ShortcutLink = nullptr;
-  ui::Component* DKLanguageController = nullptr;
+  lang::TDKLanguageController* DKLanguageController = nullptr;
 
   // --- Handlers ---------------------------------------------------------------------------
   void FormCreate();
@@ -107,8 +108,11 @@ class TMain : public ui::Form {
  private:
   void BuildControls();
   void BindHandlers();
-  // Registers the language resources, fills and selects cbLanguage, and applies the user's
-  // language (the localization layer plugs in here).
+  // Hands the translation controller its settings and the form's translation map, as the form
+  // definition stores them, and lets it record the designed texts.
+  void LoadTranslations();
+  // Registers the language resources, fills cbLanguage, selects the user's language in it and
+  // applies it (FormCreate's first steps).
   void InitLanguages();
   // Creates the service control manager wrapper, or withdraws the service option when there
   // is none (the service layer plugs in here).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lang/catalogue.h"
 #include "os/fake/fake_os.h"
 #include "unit/headless_app.h"
 #include "wizard/main_form.h"
@@ -54,6 +55,9 @@ class CommandLine : public testing::Test {
   TMain& m() { return *main_; }
 
   os::FakeOs fake_;
+  // The process-wide language catalogue the form joins (the program entry installs one).
+  lang::TLanguageCatalogue languages_{fake_.os};
+  lang::ScopedTranslationManager process_wide_{languages_};
   test::HeadlessApp app_;
   std::unique_ptr<TMain> main_;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lang/catalogue.h"
 #include "os/fake/fake_os.h"
 #include "unit/headless_app.h"
 
@@ -15,6 +16,9 @@ class MainForm : public testing::Test {
     return *main_;
   }
   os::FakeOs fake_;
+  // The process-wide language catalogue the form joins (the program entry installs one).
+  lang::TLanguageCatalogue languages_{fake_.os};
+  lang::ScopedTranslationManager process_wide_{languages_};
   test::HeadlessApp app_;
   std::unique_ptr<TMain> main_;
 };

@@ -5,7 +5,12 @@
 namespace vx {
 namespace {
 
-Utf16 Bracketed(std::string_view name) { return u"[" + AsciiToUtf16(name) + u"]"; }
+Utf16 Bracketed(std::string_view name) {
+  Utf16 text = u"[";
+  text += AsciiToUtf16(name);
+  text += u']';
+  return text;
+}
 
 std::vector<std::string> Names(const MessageDialogPlan& plan) {
   std::vector<std::string> names;

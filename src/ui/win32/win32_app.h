@@ -4,9 +4,15 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "ui/widgets.h"
 
 namespace vx::ui {
+
+namespace win32 {
+class Backend;
+}
 
 class Win32Application : public Application {
  public:
@@ -15,15 +21,18 @@ class Win32Application : public Application {
   Win32Application(const Win32Application&) = delete;
   Win32Application& operator=(const Win32Application&) = delete;
 
+  // Creates the form's windows on first use. A modal form is owned by the active form of the
+  // program, which stays disabled while it shows. Closing the window through its close box
+  // ends the showing with modal result 2.
   int ShowModal(Form& form) override;
+  // Closing the main form's window ends the loop as Terminate does.
   void Run(Form& main_form) override;
   void Terminate() override;
   void Repaint(Form& form) override;
   void ShowErrorBox(const Utf16& text) override;
 
  private:
-  HINSTANCE instance_;
-  bool terminated_ = false;
+  std::unique_ptr<win32::Backend> backend_;
 };
 
 }  // namespace vx::ui

@@ -1,0 +1,141 @@
+#include "lang/catalogue.h"
+
+#include <algorithm>
+
+#include "common/error.h"
+#include "lang/language_controller.h"
+#include "lang/no_case.h"
+
+namespace vx::lang {
+namespace {
+
+constexpr char16_t kConstantsResource[] = u"DKLANG_CONSTS";
+
+TLanguageCatalogue* g_translation_manager = nullptr;
+
+Utf16 Decimal(long long n) {
+  return AsciiToUtf16(std::to_string(n));
+}
+
+}  // namespace
+
+TLanguageCatalogue::TLanguageCatalogue(const os::Locale& locale, const os::Resources& resources)
+    : locale_(locale) {
+  std::optional<os::Bytes> data = resources.FindRcData(kConstantsResource);
+  if (!data) return;
+  for (ConstantDefault& c : ReadConstants(*data, locale, current_))
+    constants_.push_back({std::move(c.name), c.text, c.text});
+}
+
+TLanguageCatalogue::~TLanguageCatalogue() = default;
+
+void TLanguageCatalogue::RegisterLanguageResource(const os::Resources& module,
+                                                  std::u16string_view resource_name,
+                                                  uint16_t langid) {
+  if (langid == kDefaultLangId) return;
+  for (Language& l : languages_) {
+    if (l.langid == langid) {
+      l.module = &module;
+      l.resource = Utf16(resource_name);
+      return;
+    }
+  }
+  languages_.push_back({langid, &module, Utf16(resource_name)});
+}
+
+int TLanguageCatalogue::LanguageCount() const {
+  return static_cast<int>(languages_.size()) + 1;
+}
+
+uint16_t TLanguageCatalogue::LanguageIdAt(int index) const {
+  if (index < 0 || index >= LanguageCount())
+    throw Error(u"List index out of bounds (" + Decimal(index) + u")");
+  return index == 0 ? kDefaultLangId : languages_[static_cast<size_t>(index - 1)].langid;
+}
+
+Utf16 TLanguageCatalogue::LanguageName(int index) const {
+  const uint16_t langid = LanguageIdAt(index);
+  Utf16 name = locale_.LanguageName(langid);
+  return name.empty() ? Decimal(langid) : name;
+}
+
+int TLanguageCatalogue::LanguageIndexOf(uint16_t langid) const {
+  for (size_t i = 0; i < languages_.size(); ++i)
+    if (languages_[i].langid == langid) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+std::optional<Translation> TLanguageCatalogue::ReadLanguage(uint16_t langid) const {
+  if (langid == kDefaultLangId) return std::nullopt;
+  auto it = std::find_if(languages_.begin(), languages_.end(),
+                         [langid](const Language& l) { return l.langid == langid; });
+  if (it == languages_.end()) return std::nullopt;
+  std::optional<os::Bytes> data = it->module->FindRcData(it->resource);
+  if (!data) throw Error(u"Resource " + it->resource + u" not found");
+  return ReadTranslation(*data, locale_);
+}
+
+void TLanguageCatalogue::SetCurrentLangId(uint16_t langid) {
+  std::optional<Translation> translation = ReadLanguage(langid);
+  if (!translation) langid = kDefaultLangId;
+  if (langid == current_) return;
+
+  current_ = langid;
+  for (Constant& c : constants_) {
+    const Utf16* text = translation ? translation->FindConstant(AsciiToUtf16(c.name)) : nullptr;
+    c.current_text = text ? *text : c.default_text;
+  }
+  const Translation* t = translation ? &*translation : nullptr;
+  // A handler may create or destroy forms: walk a copy of the list.
+  const std::vector<TDKLanguageController*> controllers = controllers_;
+  for (TDKLanguageController* c : controllers) c->LanguageChanging();
+  for (TDKLanguageController* c : controllers) c->Translate(t);
+  for (TDKLanguageController* c : controllers) c->LanguageChanged();
+}
+
+void TLanguageCatalogue::TranslateController(TDKLanguageController& controller) {
+  std::optional<Translation> translation = ReadLanguage(current_);
+  controller.LanguageChanging();
+  controller.Translate(translation ? &*translation : nullptr);
+  controller.LanguageChanged();
+}
+
+const TLanguageCatalogue::Constant* TLanguageCatalogue::FindConstant(std::string_view name) const {
+  auto it = std::lower_bound(
+      constants_.begin(), constants_.end(), name,
+      [](const Constant& c, std::string_view n) { return CompareNoCase<char>(c.name, n) < 0; });
+  if (it == constants_.end() || CompareNoCase<char>(it->name, name) != 0) return nullptr;
+  return &*it;
+}
+
+Utf16 TLanguageCatalogue::GetConstant(std::string_view name) const {
+  const Constant* c = FindConstant(name);
+  if (!c) throw Error(u"Constant \"" + AsciiToUtf16(name) + u"\" not found");
+  return c->current_text;
+}
+
+void TLanguageCatalogue::AddController(TDKLanguageController& controller) {
+  if (std::find(controllers_.begin(), controllers_.end(), &controller) == controllers_.end())
+    controllers_.push_back(&controller);
+}
+
+void TLanguageCatalogue::RemoveController(TDKLanguageController& controller) {
+  controllers_.erase(std::remove(controllers_.begin(), controllers_.end(), &controller),
+                     controllers_.end());
+}
+
+TLanguageCatalogue& TranslationManager() {
+  if (!g_translation_manager) throw Error(u"The language catalogue has not been created");
+  return *g_translation_manager;
+}
+
+ScopedTranslationManager::ScopedTranslationManager(TLanguageCatalogue& catalogue)
+    : previous_(g_translation_manager) {
+  g_translation_manager = &catalogue;
+}
+
+ScopedTranslationManager::~ScopedTranslationManager() {
+  g_translation_manager = previous_;
+}
+
+}  // namespace vx::lang

@@ -1,0 +1,62 @@
+// Common ground of the end-to-end tests: Install.exe started in the demo payload folder, a
+// machine without an installation before each test, and checks on how the program ended.
+//
+// The test environment names the program and the folder (Windows paths):
+//   VX_INSTALL_EXE  Install.exe
+//   VX_PAYLOAD_DIR  the payload folder, the program's working folder
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "driver.h"
+
+namespace vx::e2e {
+
+class InstallExeTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // Whatever an earlier test installed would hide whether this one installs anything.
+    for (const std::wstring& folder : InstallationFolders()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+      ASSERT_FALSE(PathExists(folder)) << Narrow(folder);
+    }
+  }
+
+  // Starts Install.exe with `arguments` in the payload folder.
+  Program& Start(const std::wstring& arguments) {
+    program_ = std::make_unique<Program>(RequiredEnv(L"VX_INSTALL_EXE"), arguments,
+                                         RequiredEnv(L"VX_PAYLOAD_DIR"));
+    return *program_;
+  }
+  Program& program() { return *program_; }
+
+  // The program ends by itself with exit code `code` (all 32 bits).
+  void ExpectExitCode(DWORD code) {
+    std::optional<DWORD> exit_code = program_->WaitForExit();
+    ASSERT_TRUE(exit_code.has_value()) << "the program did not end";
+    EXPECT_EQ(*exit_code, code);
+  }
+
+  // The folders an installation with the default choices would create.
+  static std::vector<std::wstring> InstallationFolders() {
+    const std::wstring program_files = ProgramFilesFolder();
+    return {program_files + L"\\Vexora", program_files + L"\\Vexora Administration"};
+  }
+
+  static void ExpectNothingInstalled() {
+    for (const std::wstring& folder : InstallationFolders())
+      EXPECT_FALSE(PathExists(folder)) << Narrow(folder) << " was created";
+  }
+
+ private:
+  std::unique_ptr<Program> program_;
+};
+
+}  // namespace vx::e2e

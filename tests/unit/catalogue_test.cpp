@@ -1,0 +1,252 @@
+#include "lang/catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include "common/error.h"
+#include "lang/language_controller.h"
+#include "os/fake/fake_os.h"
+#include "unit/lang_text.h"
+
+namespace vx::lang {
+namespace {
+
+using test::LanguageText;
+
+// A form with one label, translated by a controller with a one-entry map (ID 5 = the label's
+// caption), that records the order of its controller's events and what the label showed then.
+struct SmallForm : ui::Form {
+  explicit SmallForm(TLanguageCatalogue& catalogue) : ui::Form("Small") {
+    label = &Make<ui::Label>("Title", this);
+    label->SetCaption(u"Designed");
+    controller = &Make<TDKLanguageController>("Controller", this, catalogue);
+    test::ByteWriter w;
+    w.Name("Small").U8(0).U8(1).U32(1).Name("Title").U8(1).U32(1).U32(5).Name("Caption").U8(0);
+    controller->LangData = w.bytes;
+    controller->OnLanguageChanging = [this](ui::Control&) {
+      events.push_back(u"changing:" + label->caption());
+    };
+    controller->OnLanguageChanged = [this](ui::Control&) {
+      events.push_back(u"changed:" + label->caption());
+    };
+    controller->Loaded();
+  }
+  ui::Label* label;
+  TDKLanguageController* controller;
+  std::vector<Utf16> events;
+};
+
+// The fake module: a small constants table and three language texts.
+struct SmallModule {
+  SmallModule() {
+    fake_.resources.Add(u"DKLANG_CONSTS",
+                        test::ConstantsTable({{"mtError", u"Error"},
+                                              {"SPsychic", u"I'm not psychic you know..."},
+                                              {"Yes", u"&Yes"}}));
+    fake_.resources.Add(u"LNG_GERMAN", LanguageText(u"LANGID=1031\r\n[Small]\r\n5=Deutsch\r\n"
+                                                    u"[$CONSTANTS]\r\nmtError=Fehler\r\n"
+                                                    u"SPsychic=Ich bin kein Hellseher\r\n"
+                                                    u"Yes=&Ja\r\n"));
+    // Lacks SPsychic and the label's ID; carries names and IDs the program does not have.
+    fake_.resources.Add(u"LNG_PARTIAL", LanguageText(u"[Small]\r\n8=unused\r\n"
+                                                     u"[$CONSTANTS]\r\nYes=&Sim\r\n"
+                                                     u"mtError=Erro\r\nUnknown=x\r\n"));
+    fake_.resources.Add(u"LNG_BROKEN", LanguageText(u"[$CONSTANTS]\r\nYes=a\r\nYes=b\r\n"));
+  }
+  os::FakeOs fake_;
+};
+
+class Catalogue : public testing::Test, protected SmallModule {
+ protected:
+  Utf16 SwitchError(uint16_t langid) {
+    try {
+      catalogue_.SetCurrentLangId(langid);
+    } catch (const Error& e) {
+      return e.message();
+    }
+    return u"(no error)";
+  }
+
+  TLanguageCatalogue catalogue_{fake_.os};  // loads the module's constants table
+};
+
+TEST_F(Catalogue, StartsInEnglishWithTheDefaultConstants) {
+  EXPECT_EQ(catalogue_.CurrentLangId(), 1033);
+  EXPECT_EQ(catalogue_.DefaultLangId(), 1033);
+  EXPECT_EQ(catalogue_.LanguageCount(), 1);
+  EXPECT_EQ(catalogue_.LanguageIdAt(0), 1033);
+  EXPECT_EQ(catalogue_.GetConstant("Yes"), u"&Yes");
+  EXPECT_EQ(catalogue_.GetConstant("mterror"), u"Error");  // names ignore case
+  EXPECT_EQ(catalogue_.GetConstant("SPSYCHIC"), u"I'm not psychic you know...");
+  try {
+    catalogue_.GetConstant("SMissing");
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.message(), u"Constant \"SMissing\" not found");
+  }
+}
+
+TEST_F(Catalogue, WithoutAConstantsResourceTheTableIsEmpty) {
+  os::FakeOs bare;
+  TLanguageCatalogue empty(bare.os);
+  EXPECT_THROW(empty.GetConstant("Yes"), Error);
+  EXPECT_EQ(empty.LanguageCount(), 1);
+}
+
+TEST_F(Catalogue, RegistrationOrderReplacementAndIndexLookup) {
+  catalogue_.RegisterLanguageResource(fake_.resources, u"LNG_GERMAN", 1031);
+  catalogue_.RegisterLanguageResource(fake_.resources, u"LNG_ENGLISH", 1033);  // ignored
+  catalogue_.RegisterLanguageResource(fake_.resources, u"LNG_PARTIAL", 2070);
+  catalogue_.RegisterLanguageResource(fake_.resources, u"LNG_BROKEN", 1049);
+  ASSERT_EQ(catalogue_.LanguageCount(), 4);
+  EXPECT_EQ(catalogue_.LanguageIdAt(1), 1031);
+  EXPECT_EQ(catalogue_.LanguageIdAt(2), 2070);
+  EXPECT_EQ(catalogue_.LanguageIdAt(3), 1049);
+  EXPECT_EQ(catalogue_.LanguageIndexOf(1033), 0);
+  EXPECT_EQ(catalogue_.LanguageIndexOf(2070), 2);
+  EXPECT_EQ(catalogue_.LanguageIndexOf(2055), 0);  // unlisted: English
+  for (int bad : {-1, 4}) {
+    try {
+      catalogue_.LanguageIdAt(bad);
+      ADD_FAILURE() << bad;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.message(),
+                u"List index out of bounds (" + AsciiToUtf16(std::to_string(bad)) + u")");
+    }
+  }
+
+  // A LANGID registered again keeps its place and reads the new resource.
+  catalogue_.RegisterLanguageResource(fake_.resources, u"LNG_PARTIAL", 1031);
+  EXPECT_EQ(catalogue_.LanguageCount(), 4);
+  EXPECT_EQ(catalogue_.LanguageIdAt(1), 1031);
+  catalogue_.SetCurrentLangId(1031);
+  EXPECT_EQ(catalogue_.GetConstant("Yes"), u"&Sim");
+}
+
+TEST_F(Catalogue, LanguageNamesComeFromTheSystemOrAreTheDecimalLangId) {
+  catalogue_.RegisterLanguageResource(fake_.resources, u"LNG_GERMAN", 1031);
+  catalogue_.RegisterLanguageResource(fake_.resources, u"LNG_X", 3082);
+  fake_.locale.language_names.erase(3082);
+  EXPECT_EQ(catalogue_.LanguageName(0), u"English (United States)");
+  EXPECT_EQ(catalogue_.LanguageName(1), u"German (Germany)");
+  EXPECT_EQ(catalogue_.LanguageName(2), u"3082");
+  // Names do not follow the current language.
+  catalogue_.SetCurrentLangId(1031);
+  EXPECT_EQ(catalogue_.LanguageName(1), u"German (Germany)");
+}
+
+TEST_F(Catalogue, SwitchTranslatesConstantsAndFormsAndRaisesEventsInOrder) {
+  SmallForm form(catalogue_);
+  catalogue_.RegisterLanguageResource(fake_.resources, u"LNG_GERMAN", 1031);
+  catalogue_.SetCurrentLangId(1031);
+  EXPECT_EQ(catalogue_.CurrentLangId(), 1031);
+  EXPECT_EQ(catalogue_.GetConstant("YES"), u"&Ja");
+  EXPECT_EQ(catalogue_.GetConstant("SPsychic"), u"Ich bin kein Hellseher");
+  EXPECT_EQ(form.label->caption(), u"Deutsch");
+  EXPECT_EQ(form.events, (std::vector<Utf16>{u"changing:Designed", u"changed:Deutsch"}));
+
+  // The current language again: nothing is re-translated, no event.
+  form.label->SetCaption(u"changed by code");
+  catalogue_.SetCurrentLangId(1031);
+  EXPECT_EQ(form.label->caption(), u"changed by code");
+  EXPECT_EQ(form.events.size(), 2u);
+
+  // Back to English: everything designed and default again.
+  catalogue_.SetCurrentLangId(1033);
+  EXPECT_EQ(catalogue_.CurrentLangId(), 1033);
+  EXPECT_EQ(form.label->caption(), u"Designed");
+  EXPECT_EQ(catalogue_.GetConstant("Yes"), u"&Yes");
+  EXPECT_EQ(catalogue_.GetConstant("SPsychic"), u"I'm not psychic you know...");
+  EXPECT_EQ(form.events.size(), 4u);
+}
+
+TEST_F(Catalogue, MissingTextsFallBackToEnglishWhateverWasCurrentBefore) {
+  SmallForm form(catalogue_);
+  catalogue_.RegisterLanguageResource(fake_.resources, u"LNG_GERMAN", 1031);
+  catalogue_.RegisterLanguageResource(fake_.resources, u"LNG_PARTIAL", 2070);
+  catalogue_.SetCurrentLangId(1031);
+  catalogue_.SetCurrentLangId(2070);
+  EXPECT_EQ(catalogue_.GetConstant("Yes"), u"&Sim");
+  EXPECT_EQ(catalogue_.GetConstant("mtError"), u"Erro");
+  EXPECT_EQ(catalogue_.GetConstant("SPsychic"), u"I'm not psychic you know...");
+  EXPECT_EQ(form.label->caption(), u"Designed");
+  EXPECT_THROW(catalogue_.GetConstant("Unknown"), Error);  // not a constant of the program
+}
+
+TEST_F(Catalogue, UnlistedLangIdMeansEnglish) {
+  SmallForm form(catalogue_);
+  catalogue_.RegisterLanguageResource(fake_.resources, u"LNG_GERMAN", 1031);
+  catalogue_.SetCurrentLangId(1031);
+  catalogue_.SetCurrentLangId(2055);
+  EXPECT_EQ(catalogue_.CurrentLangId(), 1033);
+  EXPECT_EQ(form.label->caption(), u"Designed");
+  EXPECT_EQ(catalogue_.GetConstant("Yes"), u"&Yes");
+}
+
+TEST_F(Catalogue, FailedSwitchChangesNothing) {
+  SmallForm form(catalogue_);
+  catalogue_.RegisterLanguageResource(fake_.resources, u"LNG_GERMAN", 1031);
+  catalogue_.RegisterLanguageResource(fake_.resources, u"LNG_BROKEN", 1049);
+  catalogue_.RegisterLanguageResource(fake_.resources, u"LNG_GONE", 1053);
+  catalogue_.SetCurrentLangId(1031);
+  const size_t events = form.events.size();
+
+  EXPECT_EQ(SwitchError(1049),
+            u"Loading translations failed.\r\nLine 2: Duplicate constant name (\"Yes\")");
+  EXPECT_EQ(SwitchError(1053), u"Resource LNG_GONE not found");
+  fake_.resources.Remove(u"LNG_GERMAN");
+  EXPECT_EQ(SwitchError(1031), u"Resource LNG_GERMAN not found");  // even the current one
+
+  EXPECT_EQ(catalogue_.CurrentLangId(), 1031);
+  EXPECT_EQ(catalogue_.GetConstant("Yes"), u"&Ja");
+  EXPECT_EQ(form.label->caption(), u"Deutsch");
+  EXPECT_EQ(form.events.size(), events);
+  // English needs no resource.
+  catalogue_.SetCurrentLangId(1033);
+  EXPECT_EQ(form.label->caption(), u"Designed");
+}
+
+TEST_F(Catalogue, FormsLoadedLaterAreTranslatedAtOnceAndLeaveWhenDestroyed) {
+  catalogue_.RegisterLanguageResource(fake_.resources, u"LNG_GERMAN", 1031);
+  catalogue_.SetCurrentLangId(1031);
+  {
+    SmallForm late(catalogue_);
+    EXPECT_EQ(late.label->caption(), u"Deutsch");
+    EXPECT_EQ(late.events, (std::vector<Utf16>{u"changing:Designed", u"changed:Deutsch"}));
+    // Its designed text was recorded before the translation.
+    catalogue_.SetCurrentLangId(1033);
+    EXPECT_EQ(late.label->caption(), u"Designed");
+  }
+  // The destroyed form's controller is no longer called.
+  SmallForm other(catalogue_);
+  catalogue_.SetCurrentLangId(1031);
+  EXPECT_EQ(other.label->caption(), u"Deutsch");
+}
+
+TEST(TranslationManager, IsTheInstalledCatalogue) {
+  os::FakeOs fake;
+  EXPECT_THROW(TranslationManager(), Error);
+  TLanguageCatalogue outer(fake.os);
+  {
+    ScopedTranslationManager a(outer);
+    EXPECT_EQ(&TranslationManager(), &outer);
+    TLanguageCatalogue inner(fake.os);
+    {
+      ScopedTranslationManager b(inner);
+      EXPECT_EQ(&TranslationManager(), &inner);
+      // A controller without an explicit catalogue joins the installed one.
+      ui::Form form("F");
+      auto& c = form.Make<TDKLanguageController>("C", &form);
+      int changed = 0;
+      c.OnLanguageChanged = [&](ui::Control&) { ++changed; };
+      fake.resources.Add(u"LNG_X", LanguageText(u"[F]\r\n"));
+      inner.RegisterLanguageResource(fake.resources, u"LNG_X", 1031);
+      inner.SetCurrentLangId(1031);
+      EXPECT_EQ(changed, 1);
+    }
+    EXPECT_EQ(&TranslationManager(), &outer);
+  }
+  EXPECT_THROW(TranslationManager(), Error);
+}
+
+}  // namespace
+}  // namespace vx::lang
