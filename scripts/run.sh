@@ -50,10 +50,11 @@ elif (($# == 0)); then
   trap 'rm -f "$stamp"' EXIT
   rc=0
   VX_WINE_TIMEOUT=${VX_RUN_TIMEOUT:-120} run_install "${demo_arguments[@]}" || rc=$?
+  written=$(cd "$VX_WINEPREFIX/drive_c" && find . -type f -newer "$stamp" \
+    -not -path './windows/*' -not -path './users/*/Temp/*' \
+    -not -path './users/*/AppData/Local/Temp/*' | sort | sed 's|^\./|  C:/|')
   echo "run: files the run wrote into the prefix's drive C:" >&2
-  (cd "$VX_WINEPREFIX/drive_c" && find . -type f -newer "$stamp" -not -path './windows/*' \
-    -not -path './users/*/Temp/*' -not -path './users/*/AppData/Local/Temp/*' | sort |
-    sed 's|^\./|  C:/|') >&2
+  echo "${written:-  (none)}" >&2
   exit "$rc"
 else
   echo "run: no display: Install.exe runs on a virtual display (ended after" \

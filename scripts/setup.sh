@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
-  wine64 xvfb x11-utils imagemagick
+  wine64 fonts-wine xvfb x11-utils imagemagick
   fonts-wqy-microhei fonts-dejavu-core
   clang-format clang libclang-rt-14-dev
   python3

@@ -52,4 +52,7 @@ for preset in native win64 win32; do
     esac
 done
 
+# The readers of the translation data against malformed input: a bounded run per reader.
+step "fuzz readers" scripts/fuzz.sh "${VX_FUZZ_SECONDS:-20}"
+
 summary

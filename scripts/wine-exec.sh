@@ -14,8 +14,9 @@
 # Desktop, Documents, ... to the Unix home folder are replaced by real folders, so nothing a
 # program does reaches the home folder. Its X windows are unmanaged (Wine draws their frames).
 #
-# Language: Wine takes the user's language from LC_ALL/LC_MESSAGES/LANG when its server starts;
-# a run whose locale variables differ from those of the running server restarts the server.
+# Language: Wine takes the user's language from the locale variables when its server starts
+# (here LC_ALL=de_DE.UTF-8 gives German, while LANG=de_DE.UTF-8 alone leaves English). A run
+# whose locale variables differ from the running server's restarts the server.
 #
 # Display: $DISPLAY when set. Otherwise an Xvfb display on a free number is started for the
 # prefix and shared by the following runs; it ends by itself once the prefix's wineserver has
@@ -163,6 +164,13 @@ ensure_template() {
         rm "$link"
         mkdir "$link"
       fi
+    done
+    # Wine's own Tahoma and Marlett (Debian's fonts-wine), as a Windows system has them: without
+    # them the dialogs fall back to a wider font and the title bar buttons show as letters.
+    local font
+    for font in /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
+      /usr/share/wine/fonts/marlett.ttf; do
+      [[ -f $font ]] && cp "$font" "$tmp/drive_c/windows/Fonts/"
     done
     mv "$tmp" "$TEMPLATE"
     touch "$TEMPLATE/.ready"

@@ -1,5 +1,7 @@
 #include "common/message_dialog.h"
 
+#include "lang/catalogue.h"
+
 namespace vx {
 namespace {
 
@@ -10,17 +12,20 @@ struct Member {
 
 // In bit order.
 constexpr Member kMembers[] = {
-    {"Yes", mrYes},     {"No", mrNo},       {"OK", mrOk},        {"Cancel", mrCancel},
-    {"Abort", mrAbort}, {"Retry", mrRetry}, {"Ignore", mrIgnore}, {"All", mrAll},
-    {"NoToAll", mrNoToAll}, {"YesToAll", mrYesToAll}, {"Help", mrNone},
+    {"Yes", mrYes},           {"No", mrNo},       {"OK", mrOk},
+    {"Cancel", mrCancel},     {"Abort", mrAbort}, {"Retry", mrRetry},
+    {"Ignore", mrIgnore},     {"All", mrAll},     {"NoToAll", mrNoToAll},
+    {"YesToAll", mrYesToAll}, {"Help", mrNone},
 };
 
 constexpr const char* kCaptionConstants[] = {"mtWarning", "mtError", "mtInformation",
-                                              "mtConfirmation"};
+                                             "mtConfirmation"};
 constexpr DialogIcon kIcons[] = {DialogIcon::Warning, DialogIcon::Error, DialogIcon::Information,
                                  DialogIcon::Question};
 
-bool Has(TMsgDlgButtons set, TMsgDlgBtn b) { return (set >> b) & 1u; }
+bool Has(TMsgDlgButtons set, TMsgDlgBtn b) {
+  return (set >> b) & 1u;
+}
 
 int IndexOf(const MessageDialogPlan& plan, TMsgDlgBtn b) {
   for (size_t i = 0; i < plan.buttons.size(); ++i)
@@ -30,9 +35,8 @@ int IndexOf(const MessageDialogPlan& plan, TMsgDlgBtn b) {
 
 }  // namespace
 
-MessageDialogPlan PlanMessageDialog(const Utf16& message, TMsgDlgType type,
-                                    TMsgDlgButtons buttons, int help_context,
-                                    const ConstantLookup& constant) {
+MessageDialogPlan PlanMessageDialog(const Utf16& message, TMsgDlgType type, TMsgDlgButtons buttons,
+                                    int help_context, const ConstantLookup& constant) {
   MessageDialogPlan plan;
   plan.message = message;
   plan.help_context = help_context;
@@ -58,14 +62,21 @@ MessageDialogPlan PlanMessageDialog(const Utf16& message, TMsgDlgType type,
 }
 
 Point PlaceMessageDialog(int x, int y, int width, int height,
-                         const std::optional<ui::Rect>& active_window, int screen_width,
+                         const std::optional<WindowBounds>& active_window, int screen_width,
                          int screen_height) {
-  int centred_left = active_window
-                         ? active_window->left + active_window->width / 2 - width / 2
-                         : screen_width / 2 - width / 2;
+  int centred_left = active_window ? active_window->left + active_window->width / 2 - width / 2
+                                   : screen_width / 2 - width / 2;
   int centred_top = active_window ? active_window->top + active_window->height / 2 - height / 2
                                   : screen_height / 2 - height / 2;
   return {x >= 0 ? x - width / 2 : centred_left, y >= 0 ? y - height / 2 : centred_top};
+}
+
+int LocalizedMessageDlg(MessageDialogHost& host, const Utf16& message, TMsgDlgType type,
+                        TMsgDlgButtons buttons, int help_context, int x, int y) {
+  const MessageDialogPlan plan = PlanMessageDialog(
+      message, type, buttons, help_context,
+      [](std::string_view name) { return lang::TranslationManager().GetConstant(name); });
+  return host.ShowMessageDialog(plan, x, y);
 }
 
 }  // namespace vx

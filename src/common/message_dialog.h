@@ -14,11 +14,16 @@
 #include <vector>
 
 #include "common/text.h"
-#include "ui/widgets.h"
 
 namespace vx {
 
-enum TMsgDlgType : uint8_t { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
+enum TMsgDlgType : uint8_t {
+  mtWarning = 0,
+  mtError = 1,
+  mtInformation = 2,
+  mtConfirmation = 3,
+  mtCustom = 4
+};
 
 // Bit n of a button set stands for member n.
 enum TMsgDlgBtn : int {
@@ -79,9 +84,8 @@ struct MessageDialogPlan {
 // Looks up a constant's current text (the catalogue's GetConstant).
 using ConstantLookup = std::function<Utf16(std::string_view name)>;
 
-MessageDialogPlan PlanMessageDialog(const Utf16& message, TMsgDlgType type,
-                                    TMsgDlgButtons buttons, int help_context,
-                                    const ConstantLookup& constant);
+MessageDialogPlan PlanMessageDialog(const Utf16& message, TMsgDlgType type, TMsgDlgButtons buttons,
+                                    int help_context, const ConstantLookup& constant);
 
 // Where the dialog's top-left corner goes: x and y, when not negative, are the wanted centre;
 // a negative one centres on the active window's outer bounds, or on the screen when there is
@@ -91,8 +95,29 @@ struct Point {
   int y = 0;
   bool operator==(const Point&) const = default;
 };
+struct WindowBounds {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
 Point PlaceMessageDialog(int x, int y, int width, int height,
-                         const std::optional<ui::Rect>& active_window, int screen_width,
+                         const std::optional<WindowBounds>& active_window, int screen_width,
                          int screen_height);
+
+// Whatever can show a planned dialog modally and return the result of the button that closed
+// it (mrCancel for the close box): the UI backend.
+class MessageDialogHost {
+ public:
+  virtual ~MessageDialogHost() = default;
+  virtual int ShowMessageDialog(const MessageDialogPlan& plan, int x, int y) = 0;
+};
+
+// Shows `message` (already in the current language) with the caption and button captions of
+// the current language, fetched from the language catalogue at this call. x and y: the
+// dialog's centre in screen pixels, or negative to centre it on the active window (the screen
+// when there is none). Returns the modal result.
+int LocalizedMessageDlg(MessageDialogHost& host, const Utf16& message, TMsgDlgType type,
+                        TMsgDlgButtons buttons, int help_context, int x, int y);
 
 }  // namespace vx

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "common/message_dialog.h"
 #include "common/text.h"
 
 namespace vx::ui {
@@ -437,7 +438,7 @@ class Form : public Control {
 // What the program needs from the application object: modal windows, the message loop and
 // the last-resort error box. The Win32 backend implements it with real windows; tests use a
 // scripted one.
-class Application {
+class Application : public MessageDialogHost {
  public:
   virtual ~Application() = default;
   // Shows the form modally; returns its modal result.

@@ -272,9 +272,11 @@ void TMain::BuildControls() {
                       u"Please review the checklist below for possible changes that may need to "
                       u"be made to your router and/or firewall configuration.");
   // Each bullet stands beside the first line of its text.
-  Label9 = text_label("Label9", {8, 76, 355, 14}, u"Is this machine on a private network? If so...");
+  Label9 =
+      text_label("Label9", {8, 76, 355, 14}, u"Is this machine on a private network? If so...");
   Image4 = bullet("Image4", 92);
-  Label10 = text_label("Label10", {26, 91, 337, 14}, u"Have you forwarded port 21 to this machine?");
+  Label10 =
+      text_label("Label10", {26, 91, 337, 14}, u"Have you forwarded port 21 to this machine?");
   Label11 = text_label("Label11", {8, 107, 355, 14}, u"If you are running behind a firewall...");
   Image5 = bullet("Image5", 123);
   Label12 = text_label("Label12", {26, 122, 337, 27},

@@ -103,6 +103,13 @@ LPARAM PointParam(int x, int y) {
   return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y)));
 }
 
+// Component names compare without regard to case, as global atoms (which carry them) do: a
+// name's atom keeps the spelling of whichever program added it first ("OK" and "Ok").
+bool SameName(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
 struct ChildSearch {
   const std::wstring* name;
   HWND found;
@@ -110,7 +117,7 @@ struct ChildSearch {
 
 BOOL CALLBACK MatchChild(HWND window, LPARAM param) {
   auto* search = reinterpret_cast<ChildSearch*>(param);
-  if (Window(window).Name() == *search->name) {
+  if (SameName(Window(window).Name(), *search->name)) {
     search->found = window;
     return FALSE;
   }
@@ -389,7 +396,7 @@ std::vector<Window> Program::TopWindows() const {
 
 Window Program::FindShownWindow(const std::wstring& name) const {
   for (const Window& w : TopWindows())
-    if (IsWindowVisible(w.handle()) && w.Name() == name) return w;
+    if (IsWindowVisible(w.handle()) && SameName(w.Name(), name)) return w;
   return Window();
 }
 

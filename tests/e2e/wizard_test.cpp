@@ -115,6 +115,11 @@ TEST_P(WizardStart, ShowsTheFirstPageWithTheChoicesOfTheCommandLine) {
   EXPECT_FALSE(form.Child(L"Back").Enabled());
   // Wine's service manager serves the prefix's user, so the service option is offered.
   EXPECT_TRUE(form.Child(L"cbSystemService").VisibleFlag());
+  // The command line leaves the language (the user's, English here) and cbRun alone.
+  Window language = form.Child(L"cbLanguage");
+  EXPECT_EQ(language.Items().size(), 18u);
+  EXPECT_EQ(language.Selection(), 0);
+  EXPECT_TRUE(form.Child(L"cbRun").Checked());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -23,6 +23,23 @@ class HeadlessApp : public ui::Application {
   void Terminate() override { ++terminations; }
   void Repaint(ui::Form&) override {}
   void ShowErrorBox(const Utf16& text) override { error_boxes.push_back(text); }
+  int ShowMessageDialog(const MessageDialogPlan& plan, int x, int y) override {
+    dialogs.push_back({plan, x, y});
+    return dialog_answers.empty() ? plan.buttons.at(0).result : NextAnswer();
+  }
+  int NextAnswer() {
+    int answer = dialog_answers.front();
+    dialog_answers.erase(dialog_answers.begin());
+    return answer;
+  }
+
+  struct ShownDialog {
+    MessageDialogPlan plan;
+    int x, y;
+  };
+  std::vector<ShownDialog> dialogs;
+  // Results the dialogs return in turn; when empty, a dialog returns its first button's result.
+  std::vector<int> dialog_answers;
 
   std::vector<std::string> modal_forms;
   std::vector<Utf16> error_boxes;

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "lang/catalogue.h"
+#include "os/fake/fake_os.h"
+#include "unit/headless_app.h"
+#include "unit/translation_data.h"
+
 namespace vx {
 namespace {
 
@@ -19,8 +24,8 @@ std::vector<std::string> Names(const MessageDialogPlan& plan) {
 }
 
 TEST(MessageDialogPlan, TakesCaptionsFromConstantsInBitOrder) {
-  auto plan = PlanMessageDialog(u"msg", mtWarning, ButtonSet({mbRetry, mbYes, mbAbort}), 0,
-                                Bracketed);
+  auto plan =
+      PlanMessageDialog(u"msg", mtWarning, ButtonSet({mbRetry, mbYes, mbAbort}), 0, Bracketed);
   EXPECT_EQ(plan.caption, u"[mtWarning]");
   EXPECT_EQ(plan.icon, DialogIcon::Warning);
   EXPECT_EQ(Names(plan), (std::vector<std::string>{"Yes", "Abort", "Retry"}));
@@ -64,24 +69,61 @@ TEST(MessageDialogPlan, CustomTypeKeepsTheTitleAndHasNoIcon) {
 }
 
 TEST(MessageDialogPlacement, CentresOrFollowsTheGivenPoint) {
-  const ui::Rect wizard{100, 50, 407, 449};
+  const WindowBounds wizard{100, 50, 407, 449};
   struct Case {
     int x, y;
-    std::optional<ui::Rect> active;
+    std::optional<WindowBounds> active;
     Point expected;
   } cases[] = {
-      {500, 300, wizard, {350, 240}},              // the given point is the centre
+      {500, 300, wizard, {350, 240}},  // the given point is the centre
       {-1, -1, wizard, {100 + 203 - 150, 50 + 224 - 60}},
       {-1, -1, std::nullopt, {512 - 150, 384 - 60}},  // no active window: the screen
-      {-5, 0, wizard, {153, -60}},                 // x centred on the window, y given
+      {-5, 0, wizard, {153, -60}},                    // x centred on the window, y given
       {0, -1, std::nullopt, {-150, 324}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(PlaceMessageDialog(c.x, c.y, 300, 120, c.active, 1024, 768), c.expected)
         << c.x << "," << c.y;
   // Odd sizes: each halving truncates on its own.
-  EXPECT_EQ(PlaceMessageDialog(-1, -1, 301, 121, ui::Rect{0, 0, 401, 301}, 0, 0),
+  EXPECT_EQ(PlaceMessageDialog(-1, -1, 301, 121, WindowBounds{0, 0, 401, 301}, 0, 0),
             (Point{200 - 150, 150 - 60}));
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// The dialog fetches its caption and buttons from the catalogue at every call.
+TEST(LocalizedMessageDlg, FollowsTheCurrentLanguageAtEachCall) {
+  os::FakeOs fake;
+  test::AddTranslationResources(fake.resources);
+  lang::TLanguageCatalogue languages(fake.os);
+  lang::ScopedTranslationManager process_wide(languages);
+  languages.RegisterLanguageResource(fake.resources, u"LNG_GERMAN_GERMANY", 1031);
+  test::HeadlessApp app;
+
+  languages.SetCurrentLangId(1031);
+  app.dialog_answers = {mrOk, mrRetry};
+  EXPECT_EQ(LocalizedMessageDlg(app, u"Pfad", mtError, ButtonSet({mbOK}), 0, -1, -1), mrOk);
+  EXPECT_EQ(LocalizedMessageDlg(app, u"läuft", mtWarning, 49, 0, 500, 300), mrRetry);
+  languages.SetCurrentLangId(1033);
+  LocalizedMessageDlg(app, u"path", mtError, ButtonSet({mbOK}), 0, -1, -1);
+
+  ASSERT_EQ(app.dialogs.size(), 3u);
+  const MessageDialogPlan& error = app.dialogs[0].plan;
+  EXPECT_EQ(error.caption, u"Fehler");
+  EXPECT_EQ(error.message, u"Pfad");
+  EXPECT_EQ(error.buttons.at(0).caption, u"OK");
+  const MessageDialogPlan& warning = app.dialogs[1].plan;
+  EXPECT_EQ(warning.caption, u"Warnung");
+  std::vector<Utf16> captions;
+  for (const DialogButton& b : warning.buttons) captions.push_back(b.caption);
+  EXPECT_EQ(captions, (std::vector<Utf16>{u"&Ja", u"&Abbrechen", u"&Wiederholen"}));
+  EXPECT_EQ(app.dialogs[1].x, 500);
+  EXPECT_EQ(app.dialogs[1].y, 300);
+  EXPECT_EQ(app.dialogs[2].plan.caption, u"Error");  // English again after the switch back
 }
 
 }  // namespace

@@ -46,7 +46,9 @@ void Press(HWND dialog, DialogState& state, int index) {
   const DialogButton& button = state.plan->buttons[static_cast<size_t>(index)];
   if (button.result == mrNone) return;  // Help: the program has no help file; stays open
   state.result = button.result;
-  (void)dialog;
+  // The press may arrive as a sent message, which GetMessage handles without returning: a posted
+  // one wakes the modal loop so that it sees the result.
+  PostMessageW(dialog, WM_NULL, 0, 0);
 }
 
 LRESULT CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -73,6 +75,7 @@ LRESULT CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_CLOSE:
       if (state) state->result = mrCancel;
+      PostMessageW(hwnd, WM_NULL, 0, 0);
       return 0;
     case WM_CTLCOLORSTATIC:
       SetBkMode(reinterpret_cast<HDC>(wp), TRANSPARENT);
@@ -126,9 +129,9 @@ int RunMessageDialog(HINSTANCE instance, const MessageDialogPlan& plan, int x, i
   state.plan = &plan;
 
   HWND owner = GetActiveWindow();
-  std::optional<Rect> active;
+  std::optional<WindowBounds> active;
   if (RECT r; owner && GetWindowRect(owner, &r))
-    active = Rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    active = WindowBounds{r.left, r.top, r.right - r.left, r.bottom - r.top};
 
   NONCLIENTMETRICSW ncm{};
   ncm.cbSize = sizeof(ncm);

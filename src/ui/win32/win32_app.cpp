@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "common/error.h"
+#include "ui/win32/message_dialog_win.h"
 #include "ui/win32/win32_backend.h"
 
 namespace vx::ui {
@@ -117,17 +118,21 @@ HFONT Backend::FontFor(const Font& font, int dpi) {
   auto key = std::make_tuple(font.name, height, font.bold, font.italic, font.underline);
   auto it = fonts_.find(key);
   if (it != fonts_.end()) return it->second;
-  HFONT handle = CreateFontW(height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, font.italic,
-                             font.underline, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                             W(font.name));
+  HFONT handle =
+      CreateFontW(height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, font.italic, font.underline,
+                  FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                  DEFAULT_PITCH | FF_DONTCARE, W(font.name));
   if (!handle) handle = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   fonts_.emplace(key, handle);
   return handle;
 }
 
 void Backend::ShowErrorBox(const Utf16& text) noexcept {
+  // Task-modal: every window of the thread is disabled meanwhile. The window that was active
+  // becomes so again afterwards (the box has no owner that would take care of it).
+  HWND active = GetActiveWindow();
   MessageBoxW(nullptr, W(text), W(title_), MB_TASKMODAL | MB_ICONERROR | MB_OK);
+  if (active && IsWindow(active) && IsWindowVisible(active)) SetForegroundWindow(active);
 }
 
 void Backend::ReportCurrentException() noexcept {
@@ -229,7 +234,9 @@ void Win32Application::Run(Form& main_form) {
   main_form.NotifyHidden();
 }
 
-void Win32Application::Terminate() { backend_->Terminate(); }
+void Win32Application::Terminate() {
+  backend_->Terminate();
+}
 
 void Win32Application::Repaint(Form& form) {
   if (auto* peer = dynamic_cast<win32::FormPeer*>(form.peer()); peer && peer->hwnd())
@@ -237,6 +244,12 @@ void Win32Application::Repaint(Form& form) {
                  RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
-void Win32Application::ShowErrorBox(const Utf16& text) { backend_->ShowErrorBox(text); }
+void Win32Application::ShowErrorBox(const Utf16& text) {
+  backend_->ShowErrorBox(text);
+}
+
+int Win32Application::ShowMessageDialog(const MessageDialogPlan& plan, int x, int y) {
+  return RunMessageDialog(backend_->instance(), plan, x, y, backend_->title());
+}
 
 }  // namespace vx::ui

@@ -30,6 +30,7 @@ class Win32Application : public Application {
   void Terminate() override;
   void Repaint(Form& form) override;
   void ShowErrorBox(const Utf16& text) override;
+  int ShowMessageDialog(const MessageDialogPlan& plan, int x, int y) override;
 
  private:
   std::unique_ptr<win32::Backend> backend_;

@@ -19,7 +19,9 @@
 
 namespace vx::ui::win32 {
 
-inline const wchar_t* W(const Utf16& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+inline const wchar_t* W(const Utf16& s) {
+  return reinterpret_cast<const wchar_t*>(s.c_str());
+}
 Utf16 WindowText(HWND hwnd);
 
 // The window classes of the backend's own windows, and their one window procedure.
@@ -40,6 +42,7 @@ class Backend {
   Backend& operator=(const Backend&) = delete;
 
   HINSTANCE instance() const { return instance_; }
+  const Utf16& title() const { return title_; }
 
   // Creates the windows of a form and its controls (once; later calls only change the owner).
   FormPeer& Realize(Form& form, HWND owner);
@@ -159,8 +162,8 @@ class ControlPeer : public Peer {
   HIMAGELIST images_ = nullptr;  // button picture
   HBITMAP picture_ = nullptr;    // rendered picture, for picture_size_
   SIZE picture_size_{0, 0};
-  std::vector<int> tab_pages_;   // page control: tab item -> page index
-  bool mouse_inside_ = false;    // label: between mouse enter and leave
+  std::vector<int> tab_pages_;  // page control: tab item -> page index
+  bool mouse_inside_ = false;   // label: between mouse enter and leave
 };
 
 // The top-level window of a form.

@@ -1,5 +1,6 @@
 #include "ui/win32/win32_images.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -94,8 +95,8 @@ class Canvas {
     ::Ellipse(dc_, X(cx - r), X(cy - r), X(cx + r), X(cy + r));
     Unselect();
   }
-  void RoundRect(double x0, double y0, double x1, double y1, double r, COLORREF fill,
-                 COLORREF line, double width) {
+  void RoundRect(double x0, double y0, double x1, double y1, double r, COLORREF fill, COLORREF line,
+                 double width) {
     Select(fill, line, width);
     ::RoundRect(dc_, X(x0), X(y0), X(x1), X(y1), X(2 * r), X(2 * r));
     Unselect();
@@ -266,8 +267,8 @@ void DrawKey(Canvas& c, double cx, double cy, double angle, COLORREF body, COLOR
   const double ca = std::cos(angle * k);
   const double sa = std::sin(angle * k);
   auto at = [&](double x, double y) { return c.P({cx + x * ca - y * sa, cy + x * sa + y * ca}); };
-  const std::pair<double, double> blade[] = {{10, -6}, {64, -6}, {70, 0},  {64, 6},  {57, 6},
-                                             {57, 15}, {50, 15}, {50, 6},  {44, 6},  {44, 12},
+  const std::pair<double, double> blade[] = {{10, -6}, {64, -6}, {70, 0}, {64, 6}, {57, 6},
+                                             {57, 15}, {50, 15}, {50, 6}, {44, 6}, {44, 12},
                                              {37, 12}, {37, 6},  {10, 6}};
   std::vector<POINT> points;
   for (auto [x, y] : blade) points.push_back(at(x, y));
@@ -321,8 +322,9 @@ void DrawTick(Canvas& c) {
 
 void DrawArrow(Canvas& c, bool right) {
   auto x = [right](double v) { return right ? v : 56 - v; };
-  c.Polygon({{x(6), 21}, {x(28), 21}, {x(28), 8}, {x(50), 28}, {x(28), 48}, {x(28), 35}, {x(6), 35}},
-            RGB(52, 164, 64), RGB(18, 96, 30), 2.5);
+  c.Polygon(
+      {{x(6), 21}, {x(28), 21}, {x(28), 8}, {x(50), 28}, {x(28), 48}, {x(28), 35}, {x(6), 35}},
+      RGB(52, 164, 64), RGB(18, 96, 30), 2.5);
 }
 
 }  // namespace

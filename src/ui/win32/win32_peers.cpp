@@ -73,8 +73,10 @@ Utf16 JoinLines(const std::vector<Utf16>& lines) {
   return text;
 }
 
-LRESULT Dispatch(ControlPeer* peer, UINT msg, WPARAM wparam, LPARAM lparam,
-                 const std::function<LRESULT()>& fallback) {
+// Lets the peer handle a message of its own window, else the fallback (the default
+// processing). No exception leaves: Guard reports it.
+template <typename Fallback>
+LRESULT Dispatch(ControlPeer* peer, UINT msg, WPARAM wparam, LPARAM lparam, Fallback fallback) {
   bool handled = false;
   LRESULT result = 0;
   if (peer->form_peer().live())
@@ -84,8 +86,8 @@ LRESULT Dispatch(ControlPeer* peer, UINT msg, WPARAM wparam, LPARAM lparam,
 
 // Subclass procedure of the system controls (static, button, edit, combo box, progress bar,
 // tab control).
-LRESULT CALLBACK ControlSubclassProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
-                                     UINT_PTR, DWORD_PTR ref) {
+LRESULT CALLBACK ControlSubclassProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                                     DWORD_PTR ref) {
   auto* peer = reinterpret_cast<ControlPeer*>(ref);
   if (msg == WM_NCDESTROY) {
     RemoveWindowSubclass(hwnd, ControlSubclassProc, 0);
@@ -268,10 +270,10 @@ void ControlPeer::Create(HWND parent) {
   if (visible) style |= WS_VISIBLE;
   if (!control_.enabled()) style |= WS_DISABLED;
   RECT r = BoundsRect();
-  HWND hwnd = CreateWindowExW(ex_style, window_class, W(text), style, r.left, r.top,
-                              r.right - r.left, r.bottom - r.top, parent,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
-                              backend_.instance(), own_class ? this : nullptr);
+  HWND hwnd =
+      CreateWindowExW(ex_style, window_class, W(text), style, r.left, r.top, r.right - r.left,
+                      r.bottom - r.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
+                      backend_.instance(), own_class ? this : nullptr);
   if (!hwnd) throw Error(u"Cannot create the window of " + AsciiToUtf16(control_.name()));
   AttachWindow(hwnd, !own_class);
   ApplyFont();
@@ -340,7 +342,9 @@ void ControlPeer::ApplyBounds() {
   }
 }
 
-Font ControlPeer::ResolvedFont() const { return form_->Resolve(control_.font()); }
+Font ControlPeer::ResolvedFont() const {
+  return form_->Resolve(control_.font());
+}
 
 void ControlPeer::ApplyFont() {
   if (!hwnd_ || !HasFont(kind_)) return;
@@ -488,7 +492,9 @@ bool ControlPeer::CanTakeFocus() const {
   return kind_ != Kind::PageControl || !tab_pages_.empty();
 }
 
-bool ControlPeer::IsTabStop() const { return control_.tab_stop() && CanTakeFocus(); }
+bool ControlPeer::IsTabStop() const {
+  return control_.tab_stop() && CanTakeFocus();
+}
 
 bool ControlPeer::ContainsFocus() const {
   HWND focus = GetFocus();
@@ -836,9 +842,9 @@ void FormPeer::Create(HWND owner) {
   DWORD style = model_.sizeable() ? WS_OVERLAPPEDWINDOW
                                   : WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
   style |= WS_CLIPCHILDREN;
-  HWND hwnd = CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, W(model_.caption()), style,
-                              CW_USEDEFAULT, CW_USEDEFAULT, 200, 200, owner, nullptr,
-                              backend_.instance(), this);
+  HWND hwnd =
+      CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, W(model_.caption()), style, CW_USEDEFAULT,
+                      CW_USEDEFAULT, 200, 200, owner, nullptr, backend_.instance(), this);
   if (!hwnd) throw Error(u"Cannot create the window of " + AsciiToUtf16(model_.name()));
   AttachWindow(hwnd, false);
   dpi_ = static_cast<int>(WindowDpi(hwnd));
@@ -858,15 +864,14 @@ void FormPeer::Create(HWND owner) {
     dpi_ = dpi;
   }
   if (model_.show_hints()) {
-    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                               WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr,
-                               backend_.instance(), nullptr);
+    tooltip_ =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, backend_.instance(), nullptr);
     if (tooltip_) SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, Scale(kHintWidth));
   }
-  model_.SetTextMeasurer([this](const Font& font, const Utf16& text) {
-    return Measure(font, text);
-  });
+  model_.SetTextMeasurer(
+      [this](const Font& font, const Utf16& text) { return Measure(font, text); });
 }
 
 void FormPeer::FinishCreation() {
@@ -967,11 +972,13 @@ void FormPeer::FocusNextAfter(ControlPeer* from) {
   }
 }
 
-void FormPeer::FocusFirst() { FocusNextAfter(nullptr); }
+void FormPeer::FocusFirst() {
+  FocusNextAfter(nullptr);
+}
 
 void FormPeer::RestoreFocus() {
-  ControlPeer* saved = saved_focus_ && IsWindow(saved_focus_) ? backend_.PeerOf(saved_focus_)
-                                                              : nullptr;
+  ControlPeer* saved =
+      saved_focus_ && IsWindow(saved_focus_) ? backend_.PeerOf(saved_focus_) : nullptr;
   if (saved && &saved->form_peer() == this && saved->CanTakeFocus())
     Focus(saved, false);
   else
@@ -1002,8 +1009,7 @@ void FormPeer::RefreshButtonLook() {
   // As in dialogs: a focused push button looks like (and answers Enter as) the default one;
   // otherwise the form's default button does.
   ControlPeer* focused = backend_.PeerOf(GetFocus());
-  ControlPeer* target = focused && focused->kind() == Kind::Button &&
-                                &focused->form_peer() == this
+  ControlPeer* target = focused && focused->kind() == Kind::Button && &focused->form_peer() == this
                             ? focused
                             : DefaultButton();
   for (ControlPeer* p : peers_) {
@@ -1023,7 +1029,8 @@ bool FormPeer::SwitchPage(bool forward) {
     auto& pc = static_cast<PageControl&>(p->control());
     const int n = static_cast<int>(tabs.size());
     auto it = std::find(tabs.begin(), tabs.end(), pc.active_page_index());
-    int next = it == tabs.end() ? 0 : (static_cast<int>(it - tabs.begin()) + (forward ? 1 : n - 1)) % n;
+    int next =
+        it == tabs.end() ? 0 : (static_cast<int>(it - tabs.begin()) + (forward ? 1 : n - 1)) % n;
     int page = tabs[static_cast<size_t>(next)];
     if (page != pc.active_page_index() && !pc.UserSelectPage(page)) p->SyncPages();
     return true;
@@ -1045,6 +1052,16 @@ void FormPeer::OnDpiChanged(int dpi, const RECT* suggested) {
 
 bool FormPeer::OnOwnMessage(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result) {
   if (DispatchToChild(msg, wparam, lparam, result)) return true;
+  if (msg == WM_COMMAND && lparam == 0 && HIWORD(wparam) == BN_CLICKED) {
+    // Enter on the default button when the dialog manager names it by its ID alone.
+    for (ControlPeer* p : peers_) {
+      if (p->kind() == Kind::Button && p->id() == LOWORD(wparam)) {
+        p->OnCommand(BN_CLICKED);
+        result = 0;
+        return true;
+      }
+    }
+  }
   switch (msg) {
     case WM_CLOSE:
       // The loop that shows the form ends it (Run ends the program, ShowModal returns).

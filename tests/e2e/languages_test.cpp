@@ -1,0 +1,85 @@
+// A user whose Windows speaks German (the test runs with the Wine server's locale set to
+// German): the wizard starts in German, re-translates itself when another language is picked,
+// and the usage window stays English.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "install_exe_test.h"
+
+namespace vx::e2e {
+namespace {
+
+struct PageTexts {
+  std::wstring caption;
+  std::vector<std::wstring> tabs;
+  std::wstring install_server;
+  std::wstring back, next, license;
+};
+
+const PageTexts kGerman{
+    L"Vexora Suite - Setup",
+    {L"Schritt 1: Informationen", L"Schritt 2: Komponenten", L"Schritt 3: Sicherheit"},
+    L"Vexora installieren",
+    L"&Zur\u00fcck",
+    L"&Weiter",
+    L"LIZENZVEREINBARUNG"};
+const PageTexts kItalian{L"Vexora Suite - Installazione",
+                         {L"Passo 1: Informazioni", L"Passo 2: Componenti", L"Passo 3: Sicurezza"},
+                         L"Installa Vexora",
+                         L"&Indietro",
+                         L"&Avanti",
+                         L"CONTRATTO DI LICENZA"};
+const PageTexts kEnglish{L"Vexora Suite - Setup",
+                         {L"Step 1: Information", L"Step 2: Components", L"Step 3: Security"},
+                         L"Install Vexora",
+                         L"  &Back",
+                         L"&Next  ",
+                         L"LICENSE AGREEMENT"};
+
+void ExpectTexts(const Window& form, const PageTexts& t) {
+  EXPECT_EQ(form.Text(), t.caption);
+  EXPECT_EQ(form.Child(L"PageControl").TabCaptions(), t.tabs);
+  EXPECT_EQ(form.Child(L"cbInstallServer").Text(), t.install_server);
+  EXPECT_EQ(form.Child(L"Back").Text(), t.back);
+  EXPECT_EQ(form.Child(L"Next").Text(), t.next);
+  EXPECT_EQ(form.Child(L"License").Text(), t.license);
+  // The licence link stays centred in its panel under every caption (to a pixel of rounding).
+  RECT link = form.Child(L"License").BoundsIn(form);
+  RECT panel = form.Child(L"Panel5").BoundsIn(form);
+  EXPECT_LE(std::abs((link.left - panel.left) - (panel.right - link.right)), 1);
+}
+
+using GermanUser = InstallExeTest;
+
+TEST_F(GermanUser, WizardStartsInGermanAndFollowsTheLanguageList) {
+  Window form = Start(L"").WaitForWindow(L"Main");
+  Window list = form.Child(L"cbLanguage");
+  ASSERT_EQ(list.Items().size(), 18u);
+  EXPECT_EQ(list.Selection(), 6);
+  ExpectTexts(form, kGerman);
+
+  list.Pick(8);  // Italian
+  ExpectTexts(form, kItalian);
+  list.Pick(0);  // English: the designed texts again, blanks included
+  ExpectTexts(form, kEnglish);
+  list.Pick(6);
+  ExpectTexts(form, kGerman);
+
+  form.PostClose();
+  ExpectExitCode(0);
+  ExpectNothingInstalled();
+}
+
+TEST_F(GermanUser, UsageWindowStaysEnglish) {
+  Window usage = Start(L"-?").WaitForWindow(L"UsageInformation");
+  EXPECT_EQ(usage.Text(), L"Install - Usage information");
+  EXPECT_EQ(usage.Child(L"Description3").Text(), L"Check \"Load Vexora on startup\"");
+  EXPECT_EQ(usage.Child(L"Ok").Text(), L"Ok");
+  usage.Child(L"Ok").Click();
+  ExpectExitCode(0);
+}
+
+}  // namespace
+}  // namespace vx::e2e
