@@ -157,6 +157,19 @@ ensure_template() {
     # otherwise wait 2 s for one each time a window is hidden or destroyed.
     WINEPREFIX=$tmp timeout 120 "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed \
       /d N /f </dev/null >/dev/null 2>&1 7>&- 9>&- || die "cannot configure the template"
+    # Chinese and Japanese texts: the dialog fonts fall back to WenQuanYi Micro Hei (Debian's
+    # fonts-wqy-microhei), as a Windows system links its dialog fonts to its CJK fonts.
+    local key='HKLM\Software\Microsoft\Windows NT\CurrentVersion' name
+    for name in Tahoma "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif" "Times New Roman"; do
+      WINEPREFIX=$tmp timeout 60 "$WINE" reg add "$key\FontLink\SystemLink" /v "$name" \
+        /t REG_MULTI_SZ /d "wqy-microhei.ttc,WenQuanYi Micro Hei" /f </dev/null >/dev/null 2>&1 7>&- 9>&- ||
+        die "cannot configure the template's fonts"
+    done
+    for name in SimSun "MS Gothic" "MS UI Gothic" "Microsoft YaHei" PMingLiU Meiryo; do
+      WINEPREFIX=$tmp timeout 60 "$WINE" reg add "$key\FontSubstitutes" /v "$name" \
+        /d "WenQuanYi Micro Hei" /f </dev/null >/dev/null 2>&1 7>&- 9>&- ||
+        die "cannot configure the template's fonts"
+    done
     WINEPREFIX=$tmp timeout 60 "$WINESERVER" -w || true
     local link
     for link in "$tmp"/drive_c/users/*/*; do

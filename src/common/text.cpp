@@ -107,7 +107,11 @@ bool SameText(View a, View b) {
 }
 }  // namespace
 
-bool SameTextAscii(std::string_view a, std::string_view b) { return SameText(a, b); }
-bool SameTextAscii(std::u16string_view a, std::u16string_view b) { return SameText(a, b); }
+bool SameTextAscii(std::string_view a, std::string_view b) {
+  return SameText(a, b);
+}
+bool SameTextAscii(std::u16string_view a, std::u16string_view b) {
+  return SameText(a, b);
+}
 
 }  // namespace vx

@@ -51,12 +51,18 @@ Option Match(std::string_view arg) {
     const char* text;
     Option option;
   } kOptions[] = {
-      {"-server", Option::Server},          {"-serverOnDesktop", Option::ServerOnDesktop},
-      {"-serverAtBoot", Option::ServerAtBoot}, {"-systemService", Option::SystemService},
-      {"-admin", Option::Admin},            {"-adminOnDesktop", Option::AdminOnDesktop},
-      {"-adminAtBoot", Option::AdminAtBoot}, {"-password", Option::Password},
-      {"-quiet", Option::Quiet},            {"-help", Option::Help},
-      {"/help", Option::Help},              {"-?", Option::Help},
+      {"-server", Option::Server},
+      {"-serverOnDesktop", Option::ServerOnDesktop},
+      {"-serverAtBoot", Option::ServerAtBoot},
+      {"-systemService", Option::SystemService},
+      {"-admin", Option::Admin},
+      {"-adminOnDesktop", Option::AdminOnDesktop},
+      {"-adminAtBoot", Option::AdminAtBoot},
+      {"-password", Option::Password},
+      {"-quiet", Option::Quiet},
+      {"-help", Option::Help},
+      {"/help", Option::Help},
+      {"-?", Option::Help},
       {"/?", Option::Help},
   };
   for (const auto& o : kOptions)

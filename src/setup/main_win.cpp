@@ -11,8 +11,8 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // COM serves the shell's link objects and folder browser; once for the one UI thread.
   CoInitialize(nullptr);
-  INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_TAB_CLASSES |
-                                            ICC_PROGRESS_CLASS | ICC_WIN95_CLASSES};
+  INITCOMMONCONTROLSEX icc{
+      sizeof(icc), ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_PROGRESS_CLASS | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&icc);
 
   vx::os::Win32Os os;

@@ -54,18 +54,18 @@ enum class Prop {
 };
 
 enum class Kind {
-  Component,    // no window (dialog wrappers, shortcut writer, translation controller)
-  Form,         // a top-level window
-  Panel,        // a plain container, no border
-  GroupFrame,   // a captionless rounded frame around a group of controls
-  Label,        // static text
-  Banner,       // static text with a sunken look (the title banner)
-  Picture,      // a small image (see Image)
+  Component,   // no window (dialog wrappers, shortcut writer, translation controller)
+  Form,        // a top-level window
+  Panel,       // a plain container, no border
+  GroupFrame,  // a captionless rounded frame around a group of controls
+  Label,       // static text
+  Banner,      // static text with a sunken look (the title banner)
+  Picture,     // a small image (see Image)
   CheckBox,
-  Edit,         // single-line edit (optionally with a password character)
-  Memo,         // multi-line, read-only text
+  Edit,  // single-line edit (optionally with a password character)
+  Memo,  // multi-line, read-only text
   Button,
-  ComboBox,     // drop-down list
+  ComboBox,  // drop-down list
   ProgressBar,
   PageControl,  // tabs with pages
   TabSheet,     // one page of a PageControl
@@ -80,8 +80,8 @@ enum class Align { Left, Center, Right };
 enum class Image { None, InfoBubble, SoftwareBox, Keys, Tick, ArrowLeft, ArrowRight };
 
 struct Font {
-  Utf16 name;          // empty: the form's font
-  int height = 0;      // pixels; 0: the form's font height
+  Utf16 name;      // empty: the form's font
+  int height = 0;  // pixels; 0: the form's font height
   bool bold = false;
   bool italic = false;
   bool underline = false;
@@ -371,7 +371,8 @@ class Picture : public Control {
 // A window-less component owned by a form (dialog wrappers, the shortcut writer, ...).
 class Component : public Control {
  public:
-  Component(std::string name, Control* parent) : Control(Kind::Component, std::move(name), parent) {}
+  Component(std::string name, Control* parent)
+      : Control(Kind::Component, std::move(name), parent) {}
 };
 
 // Measures a one-line caption in pixels; the backend supplies the real one.

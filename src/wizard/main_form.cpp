@@ -1,5 +1,6 @@
 #include "wizard/main_form.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "lang/catalogue.h"
@@ -58,6 +59,29 @@ const Utf16 kInformationLines[] = {
     u"",
     u"For further help, please consult the FAQ.",
 };
+
+// The checklist's designed heights are whole lines of the form's font, 13 pixels each, and a
+// pixel or two of air.
+constexpr int kChecklistLineHeight = 13;
+
+// The fewest lines, up to `most`, that surely hold `text` word-wrapped into `width` pixels,
+// whichever words the label breaks at: a line ends only where the next word (or character)
+// would overflow it, so any two lines in a row are together wider than `width`, and every
+// line but the last is wider than `width` less the widest word. Hence k lines hold any text
+// no wider than k * width - (k - 1) * (the widest word with its blank).
+int LinesAtMost(const ui::Form& form, const ui::Font& font, const Utf16& text, int width,
+                int most) {
+  const int total = form.MeasureText(font, text);
+  int widest = 0;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = std::min(text.find(u' ', start), text.size());
+    widest = std::max(widest, form.MeasureText(font, text.substr(start, end - start + 1)));
+    start = end + 1;
+  }
+  for (int k = 1; k < most; ++k)
+    if (total <= k * width - (k - 1) * widest) return k;
+  return most;
+}
 
 }  // namespace
 
@@ -230,7 +254,7 @@ void TMain::BuildControls() {
   PasswordGroup = &Make<ui::GroupFrame>("PasswordGroup", InstallStep3);
   PasswordGroup->SetBounds({6, 50, 371, 82});
   cbCreateAdmin = &Make<ui::CheckBox>("cbCreateAdmin", PasswordGroup);
-  cbCreateAdmin->SetBounds({8, 7, 358, 17});
+  cbCreateAdmin->SetBounds({8, 7, 360, 17});
   cbCreateAdmin->SetCaption(u"Create an Administration account (not needed if you are updating)");
   cbCreateAdmin->SetChecked(true);
   Label4 = &Make<ui::Label>("Label4", PasswordGroup);
@@ -284,6 +308,14 @@ void TMain::BuildControls() {
   Image6 = bullet("Image6", 151);
   Label13 = text_label("Label13", {26, 150, 337, 27},
                        u"Have you opened up the appropriate incomming ports for passive FTP?");
+  for (auto [label, tick] : {std::pair<ui::Label*, ui::Control*>{Label7, nullptr},
+                             {Label8, nullptr},
+                             {Label9, nullptr},
+                             {Label10, Image4},
+                             {Label11, nullptr},
+                             {Label12, Image5},
+                             {Label13, Image6}})
+    checklist_.push_back({label, tick, label->bounds(), tick ? tick->bounds() : Rect{}});
 
   // Bottom panel.
   BottomPanel = &Make<ui::Panel>("BottomPanel", this);
@@ -292,12 +324,13 @@ void TMain::BuildControls() {
   cbLanguage->SetBounds({0, 4, 185, 21});
   cbLanguage->SetDropDownCount(15);
   Back = &Make<ui::Button>("Back", BottomPanel);
-  Back->SetBounds({226, 2, 80, 25});
+  // Wide enough for the longer translations of both captions beside their arrows.
+  Back->SetBounds({212, 2, 87, 25});
   Back->SetCaption(u"  &Back");
   Back->SetImage(Image::ArrowLeft);
   Back->SetEnabled(false);
   Next = &Make<ui::Button>("Next", BottomPanel);
-  Next->SetBounds({311, 2, 80, 25});
+  Next->SetBounds({304, 2, 87, 25});
   Next->SetCaption(u"&Next  ");
   Next->SetImage(Image::ArrowRight);
   Next->SetImageRight(true);
@@ -380,6 +413,8 @@ void TMain::InitServiceManager() {
 void TMain::FormShow(ui::Control&) {
   DeriveStartButtons();
   CentreLicenseLink();
+  // The window's own text measure is at hand from now on.
+  LayOutChecklist();
 }
 
 void TMain::DeriveStartButtons() {
@@ -405,12 +440,39 @@ void TMain::cbLanguageChange(ui::Control&) {
   }
 }
 
-void TMain::DKLanguageControllerLanguageChanged(ui::Control&) { CentreLicenseLink(); }
+void TMain::DKLanguageControllerLanguageChanged(ui::Control&) {
+  CentreLicenseLink();
+  LayOutChecklist();
+}
 
 void TMain::CentreLicenseLink() {
   // Rounded to nearest, halves to even: 191.5 - 52 = 139.5 becomes 140.
   double left = Panel5->bounds().width / 2.0 - License->bounds().width / 2.0;
   License->SetLeft(static_cast<int>(std::nearbyint(left)));
+}
+
+void TMain::LayOutChecklist() {
+  // Each row keeps its designed distance to the row above; a text that surely needs fewer
+  // lines than designed gives the difference to the rows below. A text is never given more
+  // lines than designed, so the rows never outgrow their frame.
+  int bottom = 0;
+  const ChecklistRow* above = nullptr;
+  for (const ChecklistRow& row : checklist_) {
+    Rect r = row.label_bounds;
+    if (above) r.top = bottom + (r.top - (above->label_bounds.top + above->label_bounds.height));
+    const int designed = std::max(1, (r.height - 1) / kChecklistLineHeight);
+    const int lines =
+        LinesAtMost(*this, row.label->font(), row.label->caption(), r.width, designed);
+    r.height -= (designed - lines) * kChecklistLineHeight;
+    row.label->SetBounds(r);
+    if (row.bullet) {
+      Rect b = row.bullet_bounds;
+      b.top = r.top + (b.top - row.label_bounds.top);
+      row.bullet->SetBounds(b);
+    }
+    bottom = r.top + r.height;
+    above = &row;
+  }
 }
 
 void TMain::ValidateInstallationPaths(ui::Control&) {

@@ -5,6 +5,8 @@
 // them consistent, and the installation run reads them.
 #pragma once
 
+#include <vector>
+
 #include "lang/language_controller.h"
 #include "os/os.h"
 #include "ui/widgets.h"
@@ -119,6 +121,9 @@ class TMain : public ui::Form {
   void InitServiceManager();
   // Centres the licence link in its panel.
   void CentreLicenseLink();
+  // Closes the gaps a shorter text leaves in the network checklist: each of its texts gets
+  // the lines it surely needs, never more than designed, and the rows below it move up.
+  void LayOutChecklist();
   // Whether both password edits hold the same text for the user's locale.
   bool PasswordsMatch() const;
   // Enabled states of Next and Back for the page the wizard starts on.
@@ -127,6 +132,15 @@ class TMain : public ui::Form {
   os::Os& os_;
   ui::Application& app_;
   bool QuietInstall = false;
+  // The checklist's texts from top to bottom, each with the bullet beside its first line (if
+  // any), and where the form definition puts them.
+  struct ChecklistRow {
+    ui::Label* label;
+    ui::Control* bullet;
+    ui::Rect label_bounds;
+    ui::Rect bullet_bounds;
+  };
+  std::vector<ChecklistRow> checklist_;
 };
 
 }  // namespace vx

@@ -27,12 +27,12 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"Install.exe", {}}, SplitCase{"\"C:\\Program Files\\Install.exe\"", {}},
         SplitCase{"Install.exe -server \"C:\\Apps\\Vexora\" -quiet",
                   {"-server", "C:\\Apps\\Vexora", "-quiet"}},
-        SplitCase{"x a\"b c\"d", {"ab cd"}},            // quotes dropped, argument goes on
+        SplitCase{"x a\"b c\"d", {"ab cd"}},  // quotes dropped, argument goes on
         SplitCase{"x -password \"\" -quiet", {"-password", "-quiet"}},  // empty pair skipped
         SplitCase{"x \"\" \"\"", {}}, SplitCase{"x \"\"abc", {"abc"}},
         SplitCase{"x a\"\"b", {"ab"}},  // an empty pair inside an argument is just quotes
         SplitCase{"x \" \"", {" "}}, SplitCase{"x \"a b", {"a b"}},  // open quote to the end
-        SplitCase{"x \"", {}},                                        // nothing follows
+        SplitCase{"x \"", {}},                                       // nothing follows
         SplitCase{"x\t-quiet\x01-admin\x1f y", {"-quiet", "-admin", "y"}},
         SplitCase{"x a \"\" b", {"a", "b"}}, SplitCase{"   x   a   ", {"a"}}));
 
@@ -116,11 +116,11 @@ TEST_F(CommandLine, ValuesGoIntoTheEdits) {
 
 TEST_F(CommandLine, AnyArgumentDisablesTheUntickedGroups) {
   Apply("-unknown");
-  for (ui::Control* c : std::initializer_list<ui::Control*>{m().LocationServer, m().LocationBrowseServer,
-                         m().cbLoadServer, m().cbCreateDesktopShortcutServer, m().cbSystemService,
-                         m().LocationAdministration, m().LocationBrowseAdministration,
-                         m().cbLoadAdministration, m().cbCreateDesktopShortcutAdministration,
-                         m().AdminPassword1, m().AdminPassword2})
+  for (ui::Control* c : std::initializer_list<ui::Control*>{
+           m().LocationServer, m().LocationBrowseServer, m().cbLoadServer,
+           m().cbCreateDesktopShortcutServer, m().cbSystemService, m().LocationAdministration,
+           m().LocationBrowseAdministration, m().cbLoadAdministration,
+           m().cbCreateDesktopShortcutAdministration, m().AdminPassword1, m().AdminPassword2})
     EXPECT_FALSE(c->enabled()) << c->name();
   EXPECT_EQ(m().LocationServer->color(), ui::Color::BtnFace);
   EXPECT_EQ(m().AdminPassword2->color(), ui::Color::BtnFace);

@@ -186,5 +186,79 @@ TEST_F(MainForm, LicenseLinkIsCentredHalvesToEven) {
   EXPECT_EQ(m.License->bounds().left, 139);  // 191.5 - 52.5 = 139
 }
 
+// The network checklist with texts of chosen widths: one pixel per character, so a text's
+// width is its length.
+class Checklist : public MainForm {
+ protected:
+  void SetUp() override {
+    m_ = &Create();
+    m_->SetTextMeasurer(
+        [](const ui::Font&, const Utf16& text) { return static_cast<int>(text.size()); });
+    rows_ = {m_->Label7,  m_->Label8,  m_->Label9, m_->Label10,
+             m_->Label11, m_->Label12, m_->Label13};
+    for (ui::Label* l : rows_) designed_.push_back(l->bounds());
+    for (ui::Control* b : {m_->Image4, m_->Image5, m_->Image6}) bullets_.push_back(b->bounds());
+  }
+  // `words` words of four letters, a blank between two.
+  static Utf16 Words(int words) {
+    Utf16 text;
+    for (int i = 0; i < words; ++i) text += i ? u" abcd" : u"abcd";
+    return text;
+  }
+  void Translate(const std::vector<Utf16>& captions) {
+    for (size_t i = 0; i < rows_.size(); ++i) rows_[i]->SetCaption(captions[i]);
+    m_->DKLanguageControllerLanguageChanged(*m_);
+  }
+  TMain* m_ = nullptr;
+  std::vector<ui::Label*> rows_;
+  std::vector<ui::Rect> designed_, bullets_;
+};
+
+TEST_F(Checklist, ShortTextsCloseUpAndTheDesignReturns) {
+  Translate(std::vector<Utf16>(7, u"short"));
+  // One line each (14 pixels, Label7's extra pixel of air kept), the designed distances
+  // between the rows kept, and each bullet beside the first line of its text.
+  const int tops[] = {5, 21, 37, 52, 68, 83, 98};
+  const int heights[] = {15, 14, 14, 14, 14, 14, 14};
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    EXPECT_EQ(rows_[i]->bounds().top, tops[i]) << rows_[i]->name();
+    EXPECT_EQ(rows_[i]->bounds().height, heights[i]) << rows_[i]->name();
+    EXPECT_EQ(rows_[i]->bounds().left, designed_[i].left);
+    EXPECT_EQ(rows_[i]->bounds().width, designed_[i].width);
+  }
+  EXPECT_EQ(m_->Image4->bounds().top, 53);
+  EXPECT_EQ(m_->Image5->bounds().top, 84);
+  EXPECT_EQ(m_->Image6->bounds().top, 99);
+  EXPECT_EQ(m_->Image6->bounds().left, bullets_[2].left);
+
+  // Texts too wide for their designed lines keep the design: nothing grows out of the frame.
+  Translate(std::vector<Utf16>(7, Words(400)));
+  for (size_t i = 0; i < rows_.size(); ++i) EXPECT_EQ(rows_[i]->bounds(), designed_[i]);
+  EXPECT_EQ(m_->Image4->bounds(), bullets_[0]);
+  EXPECT_EQ(m_->Image5->bounds(), bullets_[1]);
+  EXPECT_EQ(m_->Image6->bounds(), bullets_[2]);
+}
+
+TEST_F(Checklist, ATextLosesOnlyTheLinesItSurelyDoesNotNeed) {
+  // Label7 is 355 pixels wide with three lines designed. Two lines surely hold a text when
+  // it is no wider than twice the width less its widest word with a blank: 710 - 5 = 705.
+  struct Case {
+    Utf16 text;
+    int height;
+  } cases[] = {
+      {Utf16(355, u'a'), 15},    // one line exactly
+      {Utf16(356, u'a'), 41},    // a single word wider than a line: two lines unsure
+      {Words(141), 28},          // 704 pixels
+      {Words(141) + u"a", 28},   // 705
+      {Words(141) + u"ab", 41},  // 706
+      {Words(60) + u" " + Utf16(300, u'x'), 41},  // 600 pixels, but one word of 300: unsure
+  };
+  for (const Case& c : cases) {
+    Translate({c.text, u"b", u"c", u"d", u"e", u"f", u"g"});
+    EXPECT_EQ(m_->Label7->bounds().height, c.height) << c.text.size();
+    EXPECT_EQ(m_->Label8->bounds().top, 5 + c.height + 1) << c.text.size();
+  }
+}
+
 }  // namespace
 }  // namespace vx

@@ -38,7 +38,7 @@ Utf16 Upper(std::u16string_view s) {
 
 FakeLocale::FakeLocale() {
   const std::pair<uint16_t, const char*> names[] = {
-      {1033, "English (United States)"},  {1026, "Bulgarian (Bulgaria)"},
+      {1033, "English (United States)"},   {1026, "Bulgarian (Bulgaria)"},
       {2052, "Chinese (Simplified, PRC)"}, {1028, "Chinese (Traditional, Taiwan)"},
       {1029, "Czech (Czech Republic)"},    {1036, "French (France)"},
       {1031, "German (Germany)"},          {1038, "Hungarian (Hungary)"},
@@ -67,7 +67,9 @@ Ansi FakeLocale::ToAnsi(std::u16string_view text) const {
   return out;
 }
 
-Utf16 FakeLocale::FromAnsi(std::string_view text) const { return FromCodePage(1252, text); }
+Utf16 FakeLocale::FromAnsi(std::string_view text) const {
+  return FromCodePage(1252, text);
+}
 
 Utf16 FakeLocale::FromCodePage(unsigned code_page, std::string_view text) const {
   Utf16 out;
@@ -123,6 +125,8 @@ void FakeResources::Add(std::u16string_view name, Bytes data) {
   rcdata_[Upper(name)] = std::move(data);
 }
 
-void FakeResources::Remove(std::u16string_view name) { rcdata_.erase(Upper(name)); }
+void FakeResources::Remove(std::u16string_view name) {
+  rcdata_.erase(Upper(name));
+}
 
 }  // namespace vx::os

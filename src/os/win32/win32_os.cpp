@@ -8,26 +8,30 @@
 namespace vx::os {
 namespace {
 
-const wchar_t* W(std::u16string_view s) { return reinterpret_cast<const wchar_t*>(s.data()); }
+const wchar_t* W(std::u16string_view s) {
+  return reinterpret_cast<const wchar_t*>(s.data());
+}
 
 int Length(size_t n) {
   return n > static_cast<size_t>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
-                                                                   : static_cast<int>(n);
+                                                                  : static_cast<int>(n);
 }
 
 }  // namespace
 
 Ansi Win32Locale::ToAnsi(std::u16string_view text) const {
   if (text.empty()) return {};
-  int n = WideCharToMultiByte(CP_ACP, 0, W(text), Length(text.size()), nullptr, 0, nullptr,
-                              nullptr);
+  int n =
+      WideCharToMultiByte(CP_ACP, 0, W(text), Length(text.size()), nullptr, 0, nullptr, nullptr);
   if (n <= 0) return {};
   Ansi out(static_cast<size_t>(n), '\0');
   WideCharToMultiByte(CP_ACP, 0, W(text), Length(text.size()), out.data(), n, nullptr, nullptr);
   return out;
 }
 
-Utf16 Win32Locale::FromAnsi(std::string_view text) const { return FromCodePage(CP_ACP, text); }
+Utf16 Win32Locale::FromAnsi(std::string_view text) const {
+  return FromCodePage(CP_ACP, text);
+}
 
 Utf16 Win32Locale::FromCodePage(unsigned code_page, std::string_view text) const {
   if (text.empty()) return {};
@@ -54,7 +58,9 @@ CompareResult Win32Locale::CompareUserDefault(std::string_view a, std::string_vi
   }
 }
 
-uint16_t Win32Locale::UserDefaultLangId() const { return GetUserDefaultLangID(); }
+uint16_t Win32Locale::UserDefaultLangId() const {
+  return GetUserDefaultLangID();
+}
 
 Utf16 Win32Locale::LanguageName(uint16_t langid) const {
   wchar_t buffer[255];
@@ -70,7 +76,9 @@ unsigned Win32Locale::DefaultAnsiCodePage(uint16_t langid) const {
   return static_cast<unsigned>(wcstoul(buffer, nullptr, 10));
 }
 
-unsigned Win32Locale::SystemAnsiCodePage() const { return GetACP(); }
+unsigned Win32Locale::SystemAnsiCodePage() const {
+  return GetACP();
+}
 
 Ansi Win32Shell::SpecialFolderPath(int csidl) const {
   char buffer[MAX_PATH] = {};

@@ -11,7 +11,9 @@ const wchar_t kClassName[] = L"VexoraMessageDialog";
 const wchar_t kNameProp[] = L"VexoraComponent";
 constexpr int kFirstButtonId = 1000;
 
-const wchar_t* W(const Utf16& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+const wchar_t* W(const Utf16& s) {
+  return reinterpret_cast<const wchar_t*>(s.c_str());
+}
 
 // Owns one font handle.
 struct FontHandle {
@@ -28,7 +30,8 @@ struct DialogState {
 
 void NameWindow(HWND hwnd, const std::string& name) {
   std::wstring wide(name.begin(), name.end());
-  SetPropW(hwnd, kNameProp, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(GlobalAddAtomW(wide.c_str()))));
+  SetPropW(hwnd, kNameProp,
+           reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(GlobalAddAtomW(wide.c_str()))));
 }
 
 void UnnameWindow(HWND hwnd) {
