@@ -16,6 +16,9 @@ struct PageTexts {
   std::vector<std::wstring> tabs;
   std::wstring install_server;
   std::wstring back, next, license;
+  // The headers of the three pages and the progress page's status text.
+  std::vector<std::wstring> headers;
+  std::wstring status;
 };
 
 const PageTexts kGerman{
@@ -24,19 +27,37 @@ const PageTexts kGerman{
     L"Vexora installieren",
     L"&Zur\u00fcck",
     L"&Weiter",
-    L"LIZENZVEREINBARUNG"};
-const PageTexts kItalian{L"Vexora Suite - Installazione",
-                         {L"Passo 1: Informazioni", L"Passo 2: Componenti", L"Passo 3: Sicurezza"},
-                         L"Installa Vexora",
-                         L"&Indietro",
-                         L"&Avanti",
-                         L"CONTRATTO DI LICENZA"};
+    L"LIZENZVEREINBARUNG",
+    {L"Dieser Assistent hilft Ihnen, Vexora Suite zu installieren.",
+     L"Da Vexora Suite aus zwei Programmen besteht, k\u00f6nnen Sie hier einige "
+     L"Einstellungen anpassen.",
+     L"Es wird empfohlen, die Konfiguration von Vexora mit einem Kennwort zu sch\u00fctzen."},
+    L"Dateien werden kopiert..."};
+const PageTexts kItalian{
+    L"Vexora Suite - Installazione",
+    {L"Passo 1: Informazioni", L"Passo 2: Componenti", L"Passo 3: Sicurezza"},
+    L"Installa Vexora",
+    L"&Indietro",
+    L"&Avanti",
+    L"CONTRATTO DI LICENZA",
+    {L"Questa procedura guidata aiuta a installare Vexora Suite.",
+     L"Vexora Suite comprende due programmi: \u00e8 possibile modificare alcune "
+     L"di queste impostazioni.",
+     L"Si consiglia di proteggere con una password l'accesso alla "
+     L"configurazione di Vexora."},
+    L"Copia dei file in corso..."};
 const PageTexts kEnglish{L"Vexora Suite - Setup",
                          {L"Step 1: Information", L"Step 2: Components", L"Step 3: Security"},
                          L"Install Vexora",
                          L"  &Back",
                          L"&Next  ",
-                         L"LICENSE AGREEMENT"};
+                         L"LICENSE AGREEMENT",
+                         {L"This wizard will help you install Vexora Suite.",
+                          L"Since Vexora Suite consists of two programs you may want to change "
+                          L"some of these settings.",
+                          L"It is recommended that you use a password for accessing the "
+                          L"configuration of Vexora."},
+                         L"Copying files..."};
 
 void ExpectTexts(const Window& form, const PageTexts& t) {
   EXPECT_EQ(form.Text(), t.caption);
@@ -45,6 +66,10 @@ void ExpectTexts(const Window& form, const PageTexts& t) {
   EXPECT_EQ(form.Child(L"Back").Text(), t.back);
   EXPECT_EQ(form.Child(L"Next").Text(), t.next);
   EXPECT_EQ(form.Child(L"License").Text(), t.license);
+  EXPECT_EQ(form.Child(L"Label1").Text(), t.headers[0]);
+  EXPECT_EQ(form.Child(L"Label2").Text(), t.headers[1]);
+  EXPECT_EQ(form.Child(L"Label3").Text(), t.headers[2]);
+  EXPECT_EQ(form.Child(L"Label6").Text(), t.status);
   // The licence link stays centred in its panel under every caption (to a pixel of rounding).
   RECT link = form.Child(L"License").BoundsIn(form);
   RECT panel = form.Child(L"Panel5").BoundsIn(form);
