@@ -86,11 +86,16 @@ void TLanguageCatalogue::SetCurrentLangId(uint16_t langid) {
     c.current_text = text ? *text : c.default_text;
   }
   const Translation* t = translation ? &*translation : nullptr;
-  // A handler may create or destroy forms: walk a copy of the list.
+  // A handler may create or destroy forms: walk a copy of the list, and skip a controller that
+  // left it (its form was destroyed) since the walk began.
   const std::vector<TDKLanguageController*> controllers = controllers_;
-  for (TDKLanguageController* c : controllers) c->LanguageChanging();
-  for (TDKLanguageController* c : controllers) c->Translate(t);
-  for (TDKLanguageController* c : controllers) c->LanguageChanged();
+  auto each = [&](auto&& act) {
+    for (TDKLanguageController* c : controllers)
+      if (std::find(controllers_.begin(), controllers_.end(), c) != controllers_.end()) act(*c);
+  };
+  each([](TDKLanguageController& c) { c.LanguageChanging(); });
+  each([&](TDKLanguageController& c) { c.Translate(t); });
+  each([](TDKLanguageController& c) { c.LanguageChanged(); });
 }
 
 void TLanguageCatalogue::TranslateController(TDKLanguageController& controller) {

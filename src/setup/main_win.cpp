@@ -27,6 +27,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   } catch (const std::exception& e) {
     app.ShowErrorBox(os.locale.FromAnsi(e.what()));
     exit_code = 1;
+  } catch (...) {
+    app.ShowErrorBox(u"Unknown error");
+    exit_code = 1;
   }
   CoUninitialize();
   return exit_code;

@@ -170,7 +170,7 @@ void ComboBox::UserSelect(int index) {
 
 void ProgressBar::SetRange(int min, int max) {
   min_ = min;
-  max_ = max;
+  max_ = max < min ? min : max;
   SetPosition(position_);
   Changed(Prop::Position);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/error.h"
 #include "lang/catalogue.h"
 #include "wizard/path_rule.h"
 
@@ -350,6 +351,7 @@ void TMain::BindHandlers() {
     return [this, handler](ui::Control& sender) { (this->*handler)(sender); };
   };
   on_show = bind(&TMain::FormShow);
+  InstallStep2->on_show = bind(&TMain::InstallStep2Show);
   cbLanguage->on_change = bind(&TMain::cbLanguageChange);
   DKLanguageController->OnLanguageChanged = bind(&TMain::DKLanguageControllerLanguageChanged);
   cbInstallServer->on_click = bind(&TMain::cbInstallClick);
@@ -402,7 +404,12 @@ void TMain::InitLanguages() {
     cbLanguage->AddItem(languages.LanguageName(i));
   cbLanguage->SetItemIndex(languages.LanguageIndexOf(os_.locale.UserDefaultLangId()));
   // Selecting from code raises no change event.
-  cbLanguageChange(*cbLanguage);
+  try {
+    cbLanguageChange(*cbLanguage);
+  } catch (const Error& e) {
+    // The user's language could not be loaded: say so and go on in the language in force.
+    app_.ShowErrorBox(e.message());
+  }
 }
 
 void TMain::InitServiceManager() {
@@ -417,10 +424,17 @@ void TMain::FormShow(ui::Control&) {
   LayOutChecklist();
 }
 
+void TMain::InstallStep2Show(ui::Control& sender) {
+  cbInstallServer->SetFocus();
+  // The first page lets the user on whatever the folders are; here they count again, so that a
+  // folder from the command line that fails the rule stops the user on this page.
+  ValidateInstallationPaths(sender);
+}
+
 void TMain::DeriveStartButtons() {
   // The command line's handlers may have left Next disabled (a folder that fails the rule) or
   // Back enabled (a password); the information page has nothing to validate and nothing
-  // before it. The folders are checked again when the user leaves the components page.
+  // before it. The folders are checked again when the components page shows.
   if (PageControl->active_page_index() != 0) return;
   Next->SetEnabled(true);
   Back->SetEnabled(false);

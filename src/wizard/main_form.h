@@ -91,6 +91,7 @@ class TMain : public ui::Form {
   // --- Handlers ---------------------------------------------------------------------------
   void FormCreate();
   void FormShow(ui::Control& sender);
+  void InstallStep2Show(ui::Control& sender);
   void cbLanguageChange(ui::Control& sender);
   void DKLanguageControllerLanguageChanged(ui::Control& sender);
   void ValidateInstallationPaths(ui::Control& sender);

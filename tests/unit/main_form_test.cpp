@@ -262,3 +262,38 @@ TEST_F(Checklist, ATextLosesOnlyTheLinesItSurelyDoesNotNeed) {
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+TEST(MainFormStart, FolderFromTheCommandLineCountsAgainOnTheComponentsPage) {
+  os::FakeOs fake;
+  lang::TLanguageCatalogue languages(fake.os);
+  lang::ScopedTranslationManager process_wide(languages);
+  test::HeadlessApp app;
+  TMain m(fake.os, app);
+  m.LocationServer->SetText(u"Vexora");  // as "-server Vexora" leaves it
+  ASSERT_FALSE(m.Next->enabled());
+  m.NotifyShown();
+  EXPECT_TRUE(m.Next->enabled());  // the information page lets the user on
+  m.PageControl->SetActivePageIndex(1);
+  EXPECT_FALSE(m.Next->enabled());
+  EXPECT_TRUE(m.cbInstallServer->focused());
+}
+
+TEST(MainFormStart, ALanguageThatCannotBeLoadedLeavesEnglishAndSaysWhy) {
+  os::FakeOs fake;
+  fake.locale.user_langid = 1031;  // German, whose language text the module lacks
+  lang::TLanguageCatalogue languages(fake.os);
+  lang::ScopedTranslationManager process_wide(languages);
+  test::HeadlessApp app;
+  TMain m(fake.os, app);
+  EXPECT_EQ(languages.CurrentLangId(), 1033);
+  EXPECT_EQ(m.cbLanguage->item_index(), 0);
+  ASSERT_EQ(app.error_boxes.size(), 1u);
+  EXPECT_EQ(app.error_boxes[0], u"Resource LNG_GERMAN_GERMANY not found");
+  EXPECT_EQ(m.Next->caption(), u"&Next  ");
+}
+
+}  // namespace
+}  // namespace vx

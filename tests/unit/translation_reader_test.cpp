@@ -239,8 +239,11 @@ TEST(ReadTranslation, Utf16TextWithItsByteOrderMark) {
   EXPECT_EQ(*t.FindConstant(u"X"), u"\u4E2D\u0410");
 
   // Only FF FE marks UTF-16: FE FF and no mark are read as 8-bit text.
-  os::Bytes be = {0xFE, 0xFF, '[', 0, ']', 0};
-  EXPECT_TRUE(ReadTranslation(be, locale).sections.empty());
+  // Read as UTF-16 after the wrong mark, these bytes would hold the constant X.
+  os::Bytes be = LanguageText(u"[$CONSTANTS]\r\nX=y\r\n");
+  be[0] = 0xFE;
+  be[1] = 0xFF;
+  EXPECT_EQ(ReadTranslation(be, locale).FindConstant(u"X"), nullptr);
   EXPECT_TRUE(ReadTranslation(os::Bytes{}, locale).sections.empty());
   EXPECT_TRUE(ReadTranslation(os::Bytes{0xFF, 0xFE}, locale).sections.empty());
 }

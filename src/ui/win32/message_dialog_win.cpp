@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "common/error.h"
+
 namespace vx::ui {
 namespace {
 
@@ -42,6 +44,19 @@ void UnnameWindow(HWND hwnd) {
 BOOL CALLBACK UnnameChild(HWND child, LPARAM) {
   UnnameWindow(child);
   return TRUE;
+}
+
+// The thread's shown, enabled top-level windows, in z-order.
+BOOL CALLBACK CollectThreadWindow(HWND window, LPARAM param) {
+  if (IsWindowVisible(window) && IsWindowEnabled(window))
+    reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
+  return TRUE;
+}
+
+std::vector<HWND> ThreadWindows() {
+  std::vector<HWND> windows;
+  EnumThreadWindows(GetCurrentThreadId(), CollectThreadWindow, reinterpret_cast<LPARAM>(&windows));
+  return windows;
 }
 
 void Press(HWND dialog, DialogState& state, int index) {
@@ -131,10 +146,16 @@ int RunMessageDialog(HINSTANCE instance, const MessageDialogPlan& plan, int x, i
   DialogState state;
   state.plan = &plan;
 
-  HWND owner = GetActiveWindow();
+  // Placed over the active window; owned by it, or by the program's topmost window when the
+  // program is not in the foreground, so that the dialog never hides behind the wizard.
+  const std::vector<HWND> program_windows = ThreadWindows();
+  HWND active_window = GetActiveWindow();
   std::optional<WindowBounds> active;
-  if (RECT r; owner && GetWindowRect(owner, &r))
+  if (RECT r; active_window && GetWindowRect(active_window, &r))
     active = WindowBounds{r.left, r.top, r.right - r.left, r.bottom - r.top};
+  HWND owner = active_window             ? active_window
+               : program_windows.empty() ? nullptr
+                                         : program_windows.front();
 
   NONCLIENTMETRICSW ncm{};
   ncm.cbSize = sizeof(ncm);
@@ -189,7 +210,7 @@ int RunMessageDialog(HINSTANCE instance, const MessageDialogPlan& plan, int x, i
   const Utf16& caption = plan.caption ? *plan.caption : application_title;
   HWND hwnd = CreateWindowExW(ex_style, kClassName, W(caption), style, at.x, at.y, width, height,
                               owner, nullptr, instance, &state);
-  if (!hwnd) return mrCancel;
+  if (!hwnd) throw Error(u"Cannot create the message dialog");
   NameWindow(hwnd, "MessageDialog");
 
   auto child = [&](const wchar_t* cls, const Utf16& txt, DWORD child_style, int l, int t, int w,
@@ -218,9 +239,8 @@ int RunMessageDialog(HINSTANCE instance, const MessageDialogPlan& plan, int x, i
     left += button_w + gap;
   }
 
-  // Modal: the owner takes no input while the dialog is up.
-  const bool owner_was_enabled = owner && IsWindowEnabled(owner);
-  if (owner_was_enabled) EnableWindow(owner, FALSE);
+  // Modal: no other window of the program takes input while the dialog is up.
+  for (HWND w : program_windows) EnableWindow(w, FALSE);
   ShowWindow(hwnd, SW_SHOWNORMAL);
   SetFocus(default_button ? default_button : hwnd);
 
@@ -238,7 +258,8 @@ int RunMessageDialog(HINSTANCE instance, const MessageDialogPlan& plan, int x, i
     }
   }
 
-  if (owner_was_enabled) EnableWindow(owner, TRUE);
+  for (HWND w : program_windows)
+    if (IsWindow(w)) EnableWindow(w, TRUE);
   EnumChildWindows(hwnd, UnnameChild, 0);
   UnnameWindow(hwnd);
   DestroyWindow(hwnd);
