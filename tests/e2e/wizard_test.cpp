@@ -266,6 +266,17 @@ TEST_F(Wizard, DifferingPasswordsHoldNextAndBack) {
   }
 }
 
+TEST_F(Wizard, AFolderThatFailsTheRuleStopsTheUserOnTheComponentsPage) {
+  Window form = StartWizard(L"-server Vexora");
+  Window next = form.Child(L"Next");
+  EXPECT_TRUE(next.Enabled());  // the information page lets the user on
+  GoToPage(form, 1);
+  EXPECT_FALSE(next.Enabled());
+  EXPECT_TRUE(form.Child(L"cbInstallServer").Focused());
+  form.Child(L"LocationServer").Type(L"C:\\Vexora");
+  EXPECT_TRUE(next.Enabled());
+}
+
 // --- Closing ------------------------------------------------------------------------------
 
 enum class Close { Message, CloseBox };
