@@ -19,9 +19,8 @@ Utf16 AsciiToUtf16(std::string_view ascii);
 // Narrows text that is known to be 7-bit ASCII; other code units become '?'.
 std::string Utf16ToAscii(std::u16string_view text);
 
-// UTF-8 <-> UTF-16, used for diagnostics and test output only.
+// UTF-16 to UTF-8, for error texts (what()) and test output.
 std::string Utf16ToUtf8(std::u16string_view text);
-Utf16 Utf8ToUtf16(std::string_view utf8);
 
 // Compares two texts with the letters A to Z ignoring case and every other character exact.
 bool SameTextAscii(std::string_view a, std::string_view b);

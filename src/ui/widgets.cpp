@@ -150,12 +150,6 @@ void ComboBox::AddItem(const Utf16& item) {
   Changed(Prop::Items);
 }
 
-void ComboBox::ClearItems() {
-  items_.clear();
-  item_index_ = -1;
-  Changed(Prop::Items);
-}
-
 void ComboBox::SetItemIndex(int index) {
   if (index < 0 || index >= static_cast<int>(items_.size())) index = -1;
   if (item_index_ == index) return;

@@ -272,7 +272,6 @@ class ComboBox : public Control {
   ComboBox(std::string name, Control* parent) : Control(Kind::ComboBox, std::move(name), parent) {}
   const std::vector<Utf16>& items() const { return items_; }
   void AddItem(const Utf16& item);
-  void ClearItems();
   int item_index() const { return item_index_; }
   // From code: no change handler runs. Out-of-range values select nothing (-1).
   void SetItemIndex(int index);
