@@ -61,22 +61,19 @@ MessageDialogPlan PlanMessageDialog(const Utf16& message, TMsgDlgType type, TMsg
   return plan;
 }
 
-Point PlaceMessageDialog(int x, int y, int width, int height,
-                         const std::optional<WindowBounds>& active_window, int screen_width,
-                         int screen_height) {
-  int centred_left = active_window ? active_window->left + active_window->width / 2 - width / 2
-                                   : screen_width / 2 - width / 2;
-  int centred_top = active_window ? active_window->top + active_window->height / 2 - height / 2
-                                  : screen_height / 2 - height / 2;
-  return {x >= 0 ? x - width / 2 : centred_left, y >= 0 ? y - height / 2 : centred_top};
+int LocalizedMessageDlg(MessageDialogHost& host, const lang::TLanguageCatalogue& languages,
+                        const Utf16& message, TMsgDlgType type, TMsgDlgButtons buttons,
+                        int help_context, int x, int y) {
+  const MessageDialogPlan plan = PlanMessageDialog(
+      message, type, buttons, help_context,
+      [&languages](std::string_view name) { return languages.GetConstant(name); });
+  return host.ShowMessageDialog(plan, x, y);
 }
 
 int LocalizedMessageDlg(MessageDialogHost& host, const Utf16& message, TMsgDlgType type,
                         TMsgDlgButtons buttons, int help_context, int x, int y) {
-  const MessageDialogPlan plan = PlanMessageDialog(
-      message, type, buttons, help_context,
-      [](std::string_view name) { return lang::TranslationManager().GetConstant(name); });
-  return host.ShowMessageDialog(plan, x, y);
+  return LocalizedMessageDlg(host, lang::TranslationManager(), message, type, buttons, help_context,
+                             x, y);
 }
 
 }  // namespace vx

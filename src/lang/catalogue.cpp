@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/error.h"
+#include "base/error.h"
 #include "lang/language_controller.h"
 #include "lang/no_case.h"
 

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/text.h"
+#include "base/text.h"
 #include "lang/constants_table.h"
 #include "lang/translation_reader.h"
 #include "os/locale.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/error.h"
+#include "base/error.h"
 #include "lang/byte_reader.h"
 #include "lang/code_page.h"
 #include "lang/no_case.h"

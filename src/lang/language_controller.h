@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/text.h"
+#include "base/text.h"
 #include "lang/translation_reader.h"
 #include "os/resources.h"
 #include "ui/widgets.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "common/error.h"
+#include "base/error.h"
 #include "lang/code_page.h"
 
 namespace vx::lang {

@@ -15,7 +15,7 @@
 #include <map>
 #include <span>
 
-#include "common/text.h"
+#include "base/text.h"
 #include "lang/no_case.h"
 #include "os/locale.h"
 

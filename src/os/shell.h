@@ -1,7 +1,7 @@
 // The shell's special folders.
 #pragma once
 
-#include "common/text.h"
+#include "base/text.h"
 
 namespace vx::os {
 
@@ -19,6 +19,9 @@ class Shell {
   // The file-system path of a special folder, as the shell gives it (normally without a
   // trailing backslash; a drive root keeps its backslash), or empty when it has none.
   virtual Ansi SpecialFolderPath(int csidl) const = 0;
+  // The path of a shell folder through its item list (SHGetSpecialFolderLocation, then
+  // SHGetPathFromIDListA into MAX_PATH characters); empty when the shell cannot locate it.
+  virtual Ansi ShellFolderPath(int csidl) const = 0;
 };
 
 }  // namespace vx::os

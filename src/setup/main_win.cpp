@@ -3,7 +3,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 
-#include "common/error.h"
+#include "base/error.h"
 #include "os/win32/win32_os.h"
 #include "setup/program.h"
 #include "ui/win32/win32_app.h"

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "os/os.h"
+#include "ui/application.h"
 #include "ui/widgets.h"
 
 namespace vx {

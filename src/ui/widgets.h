@@ -23,8 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "common/message_dialog.h"
-#include "common/text.h"
+#include "base/text.h"
 
 namespace vx::ui {
 
@@ -433,24 +432,6 @@ class Form : public Control {
   Control* focused_ = nullptr;
   TextMeasurer measurer_;
   int modal_result_ = 0;
-};
-
-// What the program needs from the application object: modal windows, the message loop and
-// the last-resort error box. The Win32 backend implements it with real windows; tests use a
-// scripted one.
-class Application : public MessageDialogHost {
- public:
-  virtual ~Application() = default;
-  // Shows the form modally; returns its modal result.
-  virtual int ShowModal(Form& form) = 0;
-  // Shows the main form and runs the message loop until Terminate or the form is closed.
-  virtual void Run(Form& main_form) = 0;
-  // Ends the message loop.
-  virtual void Terminate() = 0;
-  // Repaints the form at once (used while a long step blocks the message loop).
-  virtual void Repaint(Form& form) = 0;
-  // The last-resort error box: the text in a task-modal error message box.
-  virtual void ShowErrorBox(const Utf16& text) = 0;
 };
 
 }  // namespace vx::ui

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/error.h"
+#include "base/error.h"
 #include "lang/catalogue.h"
 #include "wizard/path_rule.h"
 

@@ -9,6 +9,7 @@
 
 #include "lang/language_controller.h"
 #include "os/os.h"
+#include "ui/application.h"
 #include "ui/widgets.h"
 
 namespace vx {

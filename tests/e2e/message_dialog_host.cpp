@@ -10,7 +10,7 @@
 #include <cwchar>
 #include <string>
 
-#include "common/error.h"
+#include "base/error.h"
 #include "common/message_dialog.h"
 #include "lang/catalogue.h"
 #include "os/win32/win32_os.h"

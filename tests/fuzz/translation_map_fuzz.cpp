@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "common/error.h"
+#include "base/error.h"
 #include "lang/no_case.h"
 #include "lang/translation_map.h"
 

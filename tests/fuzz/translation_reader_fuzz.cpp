@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "common/error.h"
+#include "base/error.h"
 #include "lang/translation_reader.h"
 #include "os/fake/fake_os.h"
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "ui/application.h"
 #include "ui/widgets.h"
 
 namespace vx::test {
@@ -22,6 +23,7 @@ class HeadlessApp : public ui::Application {
   }
   void Terminate() override { ++terminations; }
   void Repaint(ui::Form&) override {}
+  void ProcessMessages() override { ++message_pumps; }
   void ShowErrorBox(const Utf16& text) override { error_boxes.push_back(text); }
   int ShowMessageDialog(const MessageDialogPlan& plan, int x, int y) override {
     dialogs.push_back({plan, x, y});
@@ -45,6 +47,7 @@ class HeadlessApp : public ui::Application {
   std::vector<Utf16> error_boxes;
   int runs = 0;
   int terminations = 0;
+  int message_pumps = 0;
   std::function<void(ui::Form&)> on_modal;
   std::function<void(ui::Form&)> on_run;
 };

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/error.h"
+#include "base/error.h"
 #include "lang/catalogue.h"
 #include "os/fake/fake_os.h"
 #include "unit/lang_text.h"

@@ -6,7 +6,7 @@
 #include <map>
 #include <optional>
 
-#include "common/error.h"
+#include "base/error.h"
 #include "lang/catalogue.h"
 #include "lang/constants_table.h"
 #include "lang/translation_map.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <optional>
 
-#include "common/error.h"
+#include "base/error.h"
 #include "lang/catalogue.h"
 #include "os/fake/fake_os.h"
 #include "unit/headless_app.h"

@@ -115,6 +115,10 @@ Ansi FakeShell::SpecialFolderPath(int csidl) const {
   return it == folders.end() ? Ansi() : it->second;
 }
 
+Ansi FakeShell::ShellFolderPath(int csidl) const {
+  return SpecialFolderPath(csidl);
+}
+
 std::optional<Bytes> FakeResources::FindRcData(std::u16string_view name) const {
   auto it = rcdata_.find(Upper(name));
   if (it == rcdata_.end()) return std::nullopt;

@@ -6,6 +6,14 @@
 #include <map>
 #include <memory>
 
+#include "os/fake/fake_file_system.h"
+#include "os/fake/fake_folder_browser.h"
+#include "os/fake/fake_processes.h"
+#include "os/fake/fake_registry.h"
+#include "os/fake/fake_services.h"
+#include "os/fake/fake_shell_links.h"
+#include "os/fake/fake_system.h"
+#include "os/fake/fault_plan.h"
 #include "os/os.h"
 
 namespace vx::os {
@@ -30,6 +38,7 @@ class FakeLocale : public Locale {
 class FakeShell : public Shell {
  public:
   Ansi SpecialFolderPath(int csidl) const override;
+  Ansi ShellFolderPath(int csidl) const override;
   std::map<int, Ansi> folders{{kCsidlProgramFiles, "C:\\Program Files"},
                               {kCsidlPrograms, "C:\\Users\\user\\Start Menu\\Programs"},
                               {kCsidlStartup, "C:\\Users\\user\\Start Menu\\Programs\\Startup"},
@@ -46,12 +55,25 @@ class FakeResources : public Resources {
   std::map<Utf16, Bytes> rcdata_;
 };
 
-// All fakes together, with an Os view onto them.
+// All fakes together: one coherent machine (a shortcut or profile file written through them is
+// a file on its disk, a registered service has its registry key), with an Os view onto it.
 struct FakeOs {
+  FaultPlan faults;
   FakeLocale locale;
   FakeShell shell;
   FakeResources resources;
-  Os os{locale, shell, resources};
+  FakeFileSystem files{faults};
+  FakeRegistry registry{faults};
+  FakeProfile profile{files, faults};
+  FakeShellLinks links{files, faults};
+  FakeClock clock;
+  FakeServiceControl services{registry, clock, faults};
+  FakeProcesses processes{files, faults};
+  FakeLauncher launcher{faults};
+  FakeSystem system;
+  FakeFolderBrowser folder_browser;
+  Os os{locale,   shell,     resources, files, registry, profile,       links,
+        services, processes, launcher,  clock, system,   folder_browser};
 };
 
 }  // namespace vx::os

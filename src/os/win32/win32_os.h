@@ -20,6 +20,7 @@ class Win32Locale : public Locale {
 class Win32Shell : public Shell {
  public:
   Ansi SpecialFolderPath(int csidl) const override;
+  Ansi ShellFolderPath(int csidl) const override;
 };
 
 // RCDATA resources of the module the program was started from.
@@ -28,11 +29,84 @@ class Win32Resources : public Resources {
   std::optional<Bytes> FindRcData(std::u16string_view name) const override;
 };
 
+class Win32FileSystem : public FileSystem {
+ public:
+  bool FileExists(const Ansi& path) const override;
+  bool DirectoryExists(const Ansi& path) const override;
+  ErrorCode CreateDirectories(const Ansi& path) override;
+  ErrorCode CopyFile(const Ansi& source, const Ansi& destination, bool fail_if_exists) override;
+  ErrorCode DeleteFile(const Ansi& path) override;
+  ErrorCode ReadFile(const Ansi& path, Bytes& data) const override;
+  ErrorCode WriteFile(const Ansi& path, const Bytes& data) override;
+  ErrorCode ReplaceFile(const Ansi& source, const Ansi& target) override;
+};
+
+class Win32Registry : public Registry {
+ public:
+  ErrorCode CreateKey(const Ansi& subkey, uint32_t access,
+                      std::unique_ptr<RegistryKey>& key) override;
+};
+
+class Win32Profile : public Profile {
+ public:
+  ErrorCode WriteString(const Ansi& section, const Ansi& key, const Ansi& value,
+                        const Ansi& file) override;
+  ErrorCode Flush(const Ansi& file) override;
+};
+
+class Win32ShellLinks : public ShellLinks {
+ public:
+  ShellLinkResult Save(const ShellLinkData& link, const Utf16& file) override;
+};
+
+class Win32ServiceControl : public ServiceControl {
+ public:
+  std::unique_ptr<ServiceLibrary> LoadLibrary(const char* file) override;
+};
+
+class Win32Processes : public Processes {
+ public:
+  std::unique_ptr<RunningProcess> FindByProgramFile(const Ansi& program_path) override;
+};
+
+class Win32Launcher : public Launcher {
+ public:
+  intptr_t ShellExecute(const Ansi& verb, const Ansi& file, const Ansi& parameters,
+                        const Ansi& directory, int show_command) override;
+};
+
+class Win32Clock : public Clock {
+ public:
+  uint32_t TickCount() const override;
+  void Sleep(uint32_t milliseconds) override;
+};
+
+class Win32System : public System {
+ public:
+  Ansi ErrorMessage(ErrorCode code) const override;
+  Ansi ModulePath() const override;
+  bool IsNtPlatform() const override;
+  [[noreturn]] void ExitProcess(uint32_t exit_code) override;
+};
+
+class Win32FolderBrowser : public FolderBrowser {};
+
 struct Win32Os {
   Win32Locale locale;
   Win32Shell shell;
   Win32Resources resources;
-  Os os{locale, shell, resources};
+  Win32FileSystem files;
+  Win32Registry registry;
+  Win32Profile profile;
+  Win32ShellLinks links;
+  Win32ServiceControl services;
+  Win32Processes processes;
+  Win32Launcher launcher;
+  Win32Clock clock;
+  Win32System system;
+  Win32FolderBrowser folder_browser;
+  Os os{locale,   shell,     resources, files, registry, profile,       links,
+        services, processes, launcher,  clock, system,   folder_browser};
 };
 
 }  // namespace vx::os

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/error.h"
+#include "base/error.h"
 
 namespace vx::ui {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "common/message_dialog.h"
+#include "ui/application.h"
 
 namespace vx::ui {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "common/error.h"
+#include "base/error.h"
 #include "ui/win32/message_dialog_win.h"
 #include "ui/win32/win32_backend.h"
 
@@ -183,6 +183,22 @@ bool Backend::PumpMessage() {
   return true;
 }
 
+void Backend::PumpPending() {
+  MSG msg;
+  while (!quit_ && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      quit_ = true;
+      break;
+    }
+    bool handled = false;
+    Guard([&] { handled = PreTranslate(msg); });
+    if (!handled) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+}
+
 void Backend::Terminate() {
   terminated_ = true;
   PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);  // wakes an idle loop
@@ -242,6 +258,10 @@ void Win32Application::Repaint(Form& form) {
   if (auto* peer = dynamic_cast<win32::FormPeer*>(form.peer()); peer && peer->hwnd())
     RedrawWindow(peer->hwnd(), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+void Win32Application::ProcessMessages() {
+  backend_->PumpPending();
 }
 
 void Win32Application::ShowErrorBox(const Utf16& text) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "ui/application.h"
 #include "ui/widgets.h"
 
 namespace vx::ui {
@@ -29,6 +30,7 @@ class Win32Application : public Application {
   void Run(Form& main_form) override;
   void Terminate() override;
   void Repaint(Form& form) override;
+  void ProcessMessages() override;
   void ShowErrorBox(const Utf16& text) override;
   int ShowMessageDialog(const MessageDialogPlan& plan, int x, int y) override;
 

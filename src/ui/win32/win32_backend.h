@@ -70,6 +70,9 @@ class Backend {
 
   // Takes one message from the queue and handles it; false once WM_QUIT was seen.
   bool PumpMessage();
+  // Handles every message waiting now, without blocking; a quit request ends the loops as
+  // GetMessage's would.
+  void PumpPending();
   bool quit() const { return quit_; }
   bool terminated() const { return terminated_; }
   void Terminate();

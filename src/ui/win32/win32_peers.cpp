@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "common/error.h"
+#include "base/error.h"
 #include "ui/win32/win32_backend.h"
 #include "ui/win32/win32_images.h"
 

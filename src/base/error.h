@@ -4,7 +4,7 @@
 #include <exception>
 #include <string>
 
-#include "common/text.h"
+#include "base/text.h"
 
 namespace vx {
 

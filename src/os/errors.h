@@ -1,0 +1,39 @@
+// Win32 error codes the program looks at. The OS interfaces report failures with these codes
+// (the value GetLastError or the call itself gives), 0 meaning success.
+#pragma once
+
+#include <cstdint>
+
+namespace vx::os {
+
+using ErrorCode = uint32_t;
+
+enum : ErrorCode {
+  kErrorSuccess = 0,
+  kErrorFileNotFound = 2,
+  kErrorPathNotFound = 3,
+  kErrorAccessDenied = 5,
+  kErrorInvalidHandle = 6,
+  kErrorNotEnoughMemory = 8,
+  kErrorInvalidParameter = 87,
+  kErrorSharingViolation = 32,
+  kErrorHandleDiskFull = 39,
+  kErrorDiskFull = 112,
+  kErrorInvalidName = 123,
+  kErrorProcNotFound = 127,
+  kErrorModNotFound = 126,
+  kErrorAlreadyExists = 183,
+  kErrorInsufficientBuffer = 122,
+  kErrorServiceRequestTimeout = 1053,
+  kErrorServiceAlreadyRunning = 1056,
+  kErrorInvalidServiceControl = 1052,
+  kErrorServiceDoesNotExist = 1060,
+  kErrorServiceCannotAcceptCtrl = 1061,
+  kErrorServiceNotActive = 1062,
+  kErrorServiceDisabled = 1058,
+  kErrorServiceMarkedForDelete = 1072,
+  kErrorServiceExists = 1073,
+  kErrorDuplicateServiceName = 1078,
+};
+
+}  // namespace vx::os

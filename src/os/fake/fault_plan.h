@@ -1,0 +1,44 @@
+// Failures a test injects into the fake machine, and the log of the calls it served.
+//
+// Every fake OS call is named ("DeleteFile", "RegCreateKey", "CreateServiceA", ...) and asks the
+// plan before it acts. A test can make any single call fail with the error Windows would give,
+// or every call of one kind; it can also read which calls were made, to fail each in turn.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "os/errors.h"
+
+namespace vx::os {
+
+class FaultPlan {
+ public:
+  // The `nth` call (1-based) of `operation` from now on fails with `error`.
+  void FailCall(std::string operation, ErrorCode error, int nth = 1);
+  // Every call of `operation` from now on fails with `error`.
+  void FailAlways(std::string operation, ErrorCode error);
+  // The `index`th call (0-based) of any kind from the start of the log fails with `error`.
+  void FailLoggedCall(size_t index, ErrorCode error);
+  void Clear();
+
+  // Called by the fakes on each call: logs it and returns the injected error, or
+  // kErrorSuccess when the call is to go ahead.
+  ErrorCode Check(std::string_view operation);
+
+  // Every checked call so far, in order.
+  const std::vector<std::string>& calls() const { return calls_; }
+
+ private:
+  struct Pending {
+    ErrorCode error;
+    int remaining;  // calls to let through before failing; -1: fail every call
+  };
+  std::map<std::string, std::vector<Pending>, std::less<>> pending_;
+  std::map<size_t, ErrorCode> by_index_;
+  std::vector<std::string> calls_;
+};
+
+}  // namespace vx::os

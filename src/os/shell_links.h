@@ -1,0 +1,43 @@
+// The shell's link objects (IShellLinkA with IPersistFile): writing .lnk files.
+#pragma once
+
+#include <cstdint>
+
+#include "base/text.h"
+
+namespace vx::os {
+
+// What a shortcut holds, as handed to the link object's setters.
+struct ShellLinkData {
+  Ansi path;               // SetPath
+  Ansi working_directory;  // SetWorkingDirectory
+  Ansi arguments;          // SetArguments
+  Ansi description;        // SetDescription
+  int show_command = 1;    // SetShowCmd
+  // SetHotkey is called only when this is not 0.
+  uint16_t hot_key = 0;
+  Ansi icon_location;  // SetIconLocation
+  int icon_index = 0;
+};
+
+// HRESULT values.
+using HResult = int32_t;
+constexpr HResult kSOk = 0;
+
+struct ShellLinkResult {
+  enum class Stage { Saved, CreateFailed, InterfaceMissing, SaveFailed } stage = Stage::Saved;
+  // The failing call's HRESULT (S_OK when saved).
+  HResult result = kSOk;
+};
+
+class ShellLinks {
+ public:
+  virtual ~ShellLinks() = default;
+  // Creates a link object (CLSID_ShellLink, in-process or local server), sets `link` through
+  // IShellLinkA in the order of the members above, and saves it to `file` (UTF-16) through
+  // IPersistFile::Save with fRemember TRUE, overwriting an existing file. The interfaces are
+  // released in every case.
+  virtual ShellLinkResult Save(const ShellLinkData& link, const Utf16& file) = 0;
+};
+
+}  // namespace vx::os

@@ -1,0 +1,23 @@
+// The process and its place in the system.
+#pragma once
+
+#include "base/text.h"
+#include "os/errors.h"
+
+namespace vx::os {
+
+class System {
+ public:
+  virtual ~System() = default;
+  // The system's text for an error code (FormatMessageA, FORMAT_MESSAGE_FROM_SYSTEM), without
+  // the line break at its end; empty when the system has none.
+  virtual Ansi ErrorMessage(ErrorCode code) const = 0;
+  // The full path of the running program's own executable file.
+  virtual Ansi ModulePath() const = 0;
+  // Whether the system is of the NT family (VER_PLATFORM_WIN32_NT).
+  virtual bool IsNtPlatform() const = 0;
+  // Ends the process at once with `exit_code` (ExitProcess). Does not return.
+  [[noreturn]] virtual void ExitProcess(uint32_t exit_code) = 0;
+};
+
+}  // namespace vx::os
