@@ -1,4 +1,4 @@
-// Placeholders, replaced family by family.
+// Placeholder, replaced with the real implementation.
 #include <windows.h>
 
 #include "os/win32/win32_os.h"
@@ -8,7 +8,6 @@ namespace vx::os {
 Ansi Win32Shell::ShellFolderPath(int csidl) const {
   return SpecialFolderPath(csidl);
 }
-
 bool Win32FileSystem::FileExists(const Ansi&) const {
   return false;
 }
@@ -41,15 +40,6 @@ ErrorCode Win32Profile::WriteString(const Ansi&, const Ansi&, const Ansi&, const
 }
 ErrorCode Win32Profile::Flush(const Ansi&) {
   return kErrorAccessDenied;
-}
-ShellLinkResult Win32ShellLinks::Save(const ShellLinkData&, const Utf16&) {
-  return {ShellLinkResult::Stage::CreateFailed, static_cast<HResult>(0x80004005)};
-}
-std::unique_ptr<ServiceLibrary> Win32ServiceControl::LoadLibrary(const char*) {
-  return nullptr;
-}
-std::unique_ptr<RunningProcess> Win32Processes::FindByProgramFile(const Ansi&) {
-  return nullptr;
 }
 intptr_t Win32Launcher::ShellExecute(const Ansi&, const Ansi&, const Ansi&, const Ansi&, int) {
   return 0;
