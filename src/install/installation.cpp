@@ -1,12 +1,250 @@
-// The installation run.
-#include "wizard/main_form.h"
+#include "install/installation.h"
 
-namespace vx {
+#include <string>
 
-void TMain::DoInstallation(bool ShowProgress) {
-  // The installation engine (payload copies, configuration files, shortcuts, registry and
-  // service) is built on top of this entry; the form's choices are read here.
-  (void)ShowProgress;
+#include "base/error.h"
+#include "common/copy_install_file.h"
+#include "common/internet_shortcut.h"
+#include "common/message_dialog.h"
+#include "install/config_files.h"
+#include "lang/catalogue.h"
+#include "winsys/shortcut_link.h"
+#include "winsys/svc_manager.h"
+
+namespace vx::install {
+namespace {
+
+constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr char kServiceKey[] = "SYSTEM\\CurrentControlSet\\Services\\VexoraSvc";
+constexpr char16_t kRegistrationRefused[] = u"Can not register service: VexoraSvc";
+// Only reachable where no service manager could be had and the service was asked for anyway.
+constexpr char16_t kNoServiceManager[] =
+    u"The service control manager of this computer is not available.";
+
+Ansi WithBackslash(Ansi path) {
+  if (path.empty() || path.back() != '\\') path += '\\';
+  return path;
 }
 
-}  // namespace vx
+Utf16 FailedToSetData(const os::Locale& locale, const Ansi& name) {
+  return u"Failed to set data for '" + locale.FromAnsi(name) + u"'";
+}
+
+class Run {
+ public:
+  Run(const InstallationContext& context, InstallationView& view)
+      : c_(context), os_(context.os), view_(view), choices_(view.Choices()) {}
+
+  void Execute() {
+    view_.BeginProgress();
+    step_ = choices_.install_server == choices_.install_admin ? 10 : 20;
+    group_ = WithBackslash(c_.shortcuts.ProgramsFolder()) + "Vexora Suite\\";
+    os_.files.CreateDirectories(group_);
+    if (choices_.install_server) InstallServer();
+    if (choices_.install_admin) InstallAdministration();
+    view_.CompleteProgress(c_.languages.GetConstant("SInstallationComplete"));
+  }
+
+ private:
+  // The folder's text in the ANSI code page; created with every missing parent. An empty text
+  // names no folder at all: that stops the run.
+  Ansi CreateInstallationFolder(const Utf16& text) {
+    const Ansi folder = os_.locale.ToAnsi(text);
+    if (folder.empty()) throw Error(u"Unable to create directory");
+    os_.files.CreateDirectories(folder);
+    return WithBackslash(folder);
+  }
+
+  void Step() { view_.StepProgress(step_); }
+
+  // Deletes the installed copy first, so that a copy that cannot be made leaves no old file.
+  void ReplaceFile(const Ansi& folder, const Ansi& name) {
+    os_.files.DeleteFile(folder + name);
+    CopyInstallFile(os_, name, folder + name);
+  }
+
+  void Shortcut(const Ansi& file, const Ansi& target, const Ansi& working_dir,
+                TShowCmd show = scShowNormal) {
+    TShortcutLink& link = c_.shortcuts;
+    link.SetShortcutFile(file);
+    link.SetTarget(target);
+    link.SetWorkingDir(working_dir);
+    link.SetShowCmd(show);
+    link.CreateShortcut();
+  }
+
+  void InstallServer() {
+    const Ansi s = CreateInstallationFolder(choices_.server_folder);
+    os_.files.CreateDirectories(s + "accounts");
+    Step();
+    ReplaceRunningProgram(c_, s + "Vexora.exe", ProgramVariant::Server);
+    CopyInstallFile(os_, "Vexora.exe", s + "Vexora.exe");
+    Step();
+    for (const char* batch :
+         {"InstallService.bat", "UninstallService.bat", "StartService.bat", "StopService.bat"})
+      CopyInstallFile(os_, batch, s + batch);
+    ReplaceFile(s, "Uninstall.exe");
+    Shortcut(group_ + "Uninstall.lnk", s + "Uninstall.exe", s);
+    ReplaceFile(s, "LICENSE.htm");
+    Shortcut(group_ + "LICENSE.lnk", s + "LICENSE.htm", s);
+    Step();
+    SuiteConfigFiles config(os_, c_.languages);
+    if (choices_.create_admin) config.WriteAdminAccount(s, choices_.admin_password);
+    config.UpdateServerSettings(s, AdminFolderText(), choices_.install_admin);
+    Step();
+    if (choices_.server_desktop_shortcut)
+      Shortcut(WithBackslash(c_.shortcuts.DesktopFolder()) + "Vexora.lnk", s + "Vexora.exe", s);
+    if (choices_.system_service)
+      RegisterService(s);
+    else
+      RemoveService(s);
+    Autostart(s);
+    Step();
+  }
+
+  // The administration folder as the settings record it (ends in a backslash).
+  Ansi AdminFolderText() const { return WithBackslash(os_.locale.ToAnsi(choices_.admin_folder)); }
+
+  void RegisterService(const Ansi& s) {
+    TShortcutLink& link = c_.shortcuts;
+    try {
+      if (!c_.services) throw Error(kNoServiceManager);
+      c_.services->RegisterService(kServiceName, "Vexora", "\"" + s + "Vexora.exe\"", ssAutomatic);
+      std::unique_ptr<os::RegistryKey> key;
+      if (!os_.registry.CreateKey(kServiceKey, os::kKeyRead | os::kKeyWrite, key)) {
+        Ansi image_path;
+        key->ReadString("ImagePath", image_path);  // a missing value reads as empty
+        if (key->WriteString("ImagePath", image_path + " /service"))
+          throw Error(FailedToSetData(os_.locale, "ImagePath"));
+        if (key->WriteString("Description",
+                             os_.locale.ToAnsi(c_.languages.GetConstant("SServiceDescription"))))
+          throw Error(FailedToSetData(os_.locale, "Description"));
+      }
+      link.SetIconLocation(s + "Vexora.exe");
+      Shortcut(group_ + "Vexora - Start Service.lnk", s + "StartService.bat", s);
+      Shortcut(group_ + "Vexora - Stop Service.lnk", s + "StopService.bat", s);
+    } catch (const Error& e) {
+      // A service of that name is registered already (an update): nothing to say.
+      if (e.message() != kRegistrationRefused)
+        LocalizedMessageDlg(c_.app, c_.languages,
+                            c_.languages.GetConstant("SRegisterServiceError") + e.message(),
+                            mtError, ButtonSet({mbOK}), 0, -1, -1);
+    }
+    link.SetIconLocation("");
+  }
+
+  void RemoveService(const Ansi& s) {
+    if (c_.services) {
+      try {
+        // A running service is only marked for deletion; the system removes it when it stops.
+        c_.services->UnregisterService(kServiceName);
+      } catch (const Error&) {
+        // No such service, or no rights: there is nothing more to do about it here.
+      }
+    }
+    Shortcut(group_ + "Vexora.lnk", s + "Vexora.exe", s);
+  }
+
+  // The server starts with Windows either as the service or through the Run key, never both.
+  void Autostart(const Ansi& s) {
+    std::unique_ptr<os::RegistryKey> key;
+    if (os_.registry.CreateKey(kRunKey, os::kKeyAllAccess, key)) return;
+    if (!choices_.system_service && choices_.load_server) {
+      if (key->WriteString("Vexora", "\"" + s + "Vexora.exe\""))
+        throw Error(FailedToSetData(os_.locale, "Vexora"));
+    } else {
+      key->DeleteValue("Vexora");
+    }
+  }
+
+  void InstallAdministration() {
+    const Ansi a = CreateInstallationFolder(choices_.admin_folder);
+    Step();
+    ReplaceRunningProgram(c_, a + "VexoraAdmin.exe", ProgramVariant::Administration);
+    CopyInstallFile(os_, "VexoraAdmin.exe", a + "VexoraAdmin.exe");
+    Shortcut(group_ + "Vexora Administration.lnk", a + "VexoraAdmin.exe", a);
+    ReplaceFile(a, "Uninstall.exe");
+    Shortcut(group_ + "Uninstall.lnk", a + "Uninstall.exe", a);
+    const Ansi faq = FaqFile();
+    if (os_.files.FileExists(faq)) {
+      ReplaceFile(a, faq);
+      Shortcut(group_ + "Vexora Suite FAQ.lnk", a + faq, a);
+    }
+    WriteInternetShortcut(os_, group_ + "Vexora Suite Online.url", kSuiteWebAddress);
+    ReplaceFile(a, "LICENSE.htm");
+    Shortcut(group_ + "LICENSE.lnk", a + "LICENSE.htm", a);
+    Step();
+    SuiteConfigFiles(os_, c_.languages).UpdateAdminPreferences(a);
+    const Ansi startup_link =
+        WithBackslash(c_.shortcuts.StartupFolder()) + "Vexora Administration.lnk";
+    if (choices_.load_admin) {
+      c_.shortcuts.SetDescription(AdminDescription());
+      Shortcut(startup_link, a + "VexoraAdmin.exe", a, scShowMinimized);
+    } else {
+      os_.files.DeleteFile(startup_link);
+    }
+    if (choices_.admin_desktop_shortcut) {
+      c_.shortcuts.SetDescription(AdminDescription());
+      Shortcut(WithBackslash(c_.shortcuts.DesktopFolder()) + "Vexora Administration.lnk",
+               a + "VexoraAdmin.exe", a);
+    }
+    Step();
+  }
+
+  Ansi AdminDescription() const {
+    return os_.locale.ToAnsi(c_.languages.GetConstant("SAdminDescription"));
+  }
+
+  // The FAQ in the current language, else the English one.
+  Ansi FaqFile() const {
+    auto name = [](unsigned langid) {
+      return "Vexora Suite FAQ (" + std::to_string(langid) + ").htm";
+    };
+    const Ansi own = name(c_.languages.CurrentLangId());
+    return os_.files.FileExists(own) ? own : name(lang::TLanguageCatalogue::kDefaultLangId);
+  }
+
+  const InstallationContext& c_;
+  os::Os& os_;
+  InstallationView& view_;
+  const SetupChoices choices_;
+  int step_ = 10;
+  Ansi group_;
+};
+
+}  // namespace
+
+void RunInstallation(const InstallationContext& context, InstallationView& view) {
+  Run(context, view).Execute();
+}
+
+void ReplaceRunningProgram(const InstallationContext& context, const Ansi& path,
+                           ProgramVariant variant) {
+  os::Os& os = context.os;
+  // A file that cannot be deleted is taken to be in use by its running program.
+  while (os.files.FileExists(path)) {
+    if (os.files.DeleteFile(path) == os::kErrorSuccess) continue;
+    const char* message = variant == ProgramVariant::Server ? "SServerRunning" : "SAdminRunning";
+    const int answer =
+        LocalizedMessageDlg(context.app, context.languages, context.languages.GetConstant(message),
+                            mtWarning, ButtonSet({mbYes, mbAbort, mbRetry}), 0, -1, -1);
+    if (answer == mrAbort) os.system.ExitProcess(kExitUserCancelled);
+    if (answer != mrYes) continue;
+    if (variant == ProgramVariant::Server && context.services) {
+      try {
+        context.services->StopService(kServiceName);
+      } catch (const Error&) {
+        // No such service, or it cannot be reached: the program may still run on its own.
+      }
+    }
+    if (std::unique_ptr<os::RunningProcess> process = os.processes.FindByProgramFile(path)) {
+      process->RemoveTrayIcons();
+      // Waiting without limit is right only for a process that is ending; one whose end was
+      // refused is given a short while, and the next pass decides.
+      const bool ending = process->Terminate(0);
+      process->WaitForEnd(context.app, ending ? os::RunningProcess::kNoLimit : 2000);
+    }
+  }
+}
+
+}  // namespace vx::install

@@ -27,7 +27,11 @@ TLanguageCatalogue::TLanguageCatalogue(const os::Locale& locale, const os::Resou
     constants_.push_back({std::move(c.name), c.text, c.text});
 }
 
-TLanguageCatalogue::~TLanguageCatalogue() = default;
+TLanguageCatalogue::~TLanguageCatalogue() {
+  // Forms may outlive the catalogue: their controllers must not reach it afterwards.
+  for (TDKLanguageController* c : controllers_) c->catalogue_ = nullptr;
+  if (g_translation_manager == this) g_translation_manager = nullptr;
+}
 
 void TLanguageCatalogue::RegisterLanguageResource(const os::Resources& module,
                                                   std::u16string_view resource_name,

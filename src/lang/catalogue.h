@@ -77,7 +77,8 @@ class TLanguageCatalogue {
   // "Constant "NAME" not found" for a name the table does not hold.
   Utf16 GetConstant(std::string_view name) const;
 
-  // Translated forms. A controller joins on construction and leaves on destruction.
+  // Translated forms. A controller joins on construction and leaves on destruction; the
+  // catalogue's own destruction releases the controllers still registered.
   void AddController(TDKLanguageController& controller);
   void RemoveController(TDKLanguageController& controller);
   // Translates one controller's form into the current language (a form loaded while a language

@@ -92,12 +92,12 @@ TDKLanguageController::TDKLanguageController(std::string name, ui::Control* owne
 
 TDKLanguageController::TDKLanguageController(std::string name, ui::Control* owner,
                                              TLanguageCatalogue& catalogue)
-    : ui::Component(std::move(name), owner), catalogue_(catalogue) {
-  catalogue_.AddController(*this);
+    : ui::Component(std::move(name), owner), catalogue_(&catalogue) {
+  catalogue_->AddController(*this);
 }
 
 TDKLanguageController::~TDKLanguageController() {
-  catalogue_.RemoveController(*this);
+  if (catalogue_) catalogue_->RemoveController(*this);
 }
 
 Utf16 TDKLanguageController::ActiveSectionName() const {
@@ -139,8 +139,8 @@ void TDKLanguageController::Loaded() {
   };
   children(root, children);
 
-  if (catalogue_.CurrentLangId() != catalogue_.DefaultLangId())
-    catalogue_.TranslateController(*this);
+  if (catalogue_ && catalogue_->CurrentLangId() != catalogue_->DefaultLangId())
+    catalogue_->TranslateController(*this);
 }
 
 void TDKLanguageController::LanguageChanging() {

@@ -41,7 +41,8 @@ class TDKLanguageController : public ui::Component {
   // A controller owned by the form `owner`, taking part in the process-wide catalogue
   // (TranslationManager()).
   TDKLanguageController(std::string name, ui::Control* owner);
-  // The same, taking part in `catalogue`, which must outlive the controller.
+  // The same, taking part in `catalogue`. A catalogue destroyed first lets go of the controller,
+  // which keeps its texts and from then on takes part in no switch.
   TDKLanguageController(std::string name, ui::Control* owner, TLanguageCatalogue& catalogue);
   ~TDKLanguageController() override;
 
@@ -60,9 +61,9 @@ class TDKLanguageController : public ui::Component {
   ui::Handler OnLanguageChanged;
 
   // Binds the map to the form's components and records their designed texts. Map records
-  // naming no component, and paths the controls do not carry, are dropped. When the current
-  // language is not the default, translates the form at once. A malformed map raises the map
-  // reader's vx::Error.
+  // naming no component, and paths the controls do not carry, are dropped. When the
+  // catalogue's current language is not the default, translates the form at once. A malformed
+  // map raises the map reader's vx::Error.
   void Loaded();
 
   enum class Target { Caption, Hint, Lines };
@@ -87,7 +88,9 @@ class TDKLanguageController : public ui::Component {
   void LanguageChanged();
 
  private:
-  TLanguageCatalogue& catalogue_;
+  friend class TLanguageCatalogue;
+  // Null once the catalogue is gone.
+  TLanguageCatalogue* catalogue_;
   std::vector<Entry> entries_;
 };
 

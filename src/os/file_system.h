@@ -7,6 +7,12 @@
 #include "base/text.h"
 #include "os/errors.h"
 
+// <windows.h> maps these names to its W functions; the interface's methods keep their own names
+// in every translation unit, whatever it included before.
+#undef CopyFile
+#undef DeleteFile
+#undef ReplaceFile
+
 namespace vx::os {
 
 using Bytes = std::vector<uint8_t>;

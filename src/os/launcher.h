@@ -5,6 +5,10 @@
 
 #include "base/text.h"
 
+// <windows.h> maps these names to its W functions; the interface's methods keep their own names
+// in every translation unit, whatever it included before.
+#undef ShellExecute
+
 namespace vx::os {
 
 enum : int { kSwShowNormal = 1 };

@@ -25,6 +25,9 @@ class Locale {
 
   // CompareStringA for LOCALE_USER_DEFAULT with no flags and the full length of each text.
   virtual CompareResult CompareUserDefault(std::string_view a, std::string_view b) const = 0;
+  // The same with NORM_IGNORECASE: letter case ignored under the user's locale rules.
+  virtual CompareResult CompareUserDefaultIgnoreCase(std::string_view a,
+                                                     std::string_view b) const = 0;
 
   // GetUserDefaultLangID.
   virtual uint16_t UserDefaultLangId() const = 0;
@@ -34,6 +37,9 @@ class Locale {
   virtual unsigned DefaultAnsiCodePage(uint16_t langid) const = 0;
   // GetACP.
   virtual unsigned SystemAnsiCodePage() const = 0;
+  // IsDBCSLeadByte: whether `byte` opens a double-byte character in the system's ANSI code
+  // page (always false in a single-byte code page).
+  virtual bool IsLeadByte(unsigned char byte) const = 0;
 };
 
 }  // namespace vx::os

@@ -102,6 +102,9 @@ class Peer {
  public:
   virtual ~Peer() = default;
   virtual void Update(Prop what) = 0;
+  // The window behind the control as an opaque number (the HWND), for system dialogs that
+  // need an owner window; 0 while there is none.
+  virtual uintptr_t WindowHandle() const { return 0; }
 };
 
 class Control {

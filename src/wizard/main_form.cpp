@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/error.h"
+#include "common/special_folder.h"
 #include "lang/catalogue.h"
 #include "wizard/path_rule.h"
 
@@ -338,8 +339,10 @@ void TMain::BuildControls() {
   Next->SetDefault(true);
 
   XPManifest1 = &Make<ui::Component>("XPManifest1", this);
-  BrowseForFolderDialog = &Make<ui::Component>("BrowseForFolderDialog", this);
-  ShortcutLink = &Make<ui::Component>("ShortcutLink", this);
+  BrowseForFolderDialog = &Make<TBrowseForFolderDialog>("BrowseForFolderDialog", this, os_);
+  BrowseForFolderDialog->SetSystemFolder(sfDesktop);
+  BrowseForFolderDialog->SetOptions(BrowseOptions({bfNewStyle}));
+  ShortcutLink = &Make<TShortcutLink>("ShortcutLink", this, os_);
   DKLanguageController = &Make<lang::TDKLanguageController>("DKLanguageController", this);
 
   // The form definition stores the second page as the active one.
@@ -370,9 +373,7 @@ void TMain::FormCreate() {
   PageControl->SetActivePageIndex(0);
   // Looked up afresh for each folder, as the shell may answer differently between calls.
   auto program_files = [this] {
-    Ansi path = os_.shell.SpecialFolderPath(os::kCsidlProgramFiles);
-    if (path.empty() || path.back() != '\\') path += '\\';
-    return os_.locale.FromAnsi(path);
+    return os_.locale.FromAnsi(GetSpecialFolderPath(os_, os::kCsidlProgramFiles));
   };
   LocationServer->SetText(program_files() + u"Vexora");
   LocationAdministration->SetText(program_files() + u"Vexora Administration");
@@ -413,8 +414,14 @@ void TMain::InitLanguages() {
 }
 
 void TMain::InitServiceManager() {
-  // The service option stays offered until the service layer can tell that there is no
-  // service control manager to be had.
+  try {
+    SvcMan = std::make_unique<TbtSvcMan>(os_);
+    if (!SvcMan->Available()) throw Error(u"No service manager!");
+  } catch (const std::exception&) {
+    // Without a service control manager the service option is withdrawn, without a word.
+    cbSystemService->SetChecked(false);
+    cbSystemService->SetVisible(false);
+  }
 }
 
 void TMain::FormShow(ui::Control&) {

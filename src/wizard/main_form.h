@@ -5,16 +5,21 @@
 // them consistent, and the installation run reads them.
 #pragma once
 
+#include <memory>
 #include <vector>
 
+#include "install/installation.h"
 #include "lang/language_controller.h"
 #include "os/os.h"
 #include "ui/application.h"
 #include "ui/widgets.h"
+#include "winsys/browse_for_folder_dialog.h"
+#include "winsys/shortcut_link.h"
+#include "winsys/svc_manager.h"
 
 namespace vx {
 
-class TMain : public ui::Form {
+class TMain : public ui::Form, public install::InstallationView {
  public:
   // Builds the form's controls with their designed state and runs FormCreate.
   TMain(os::Os& os, ui::Application& app);
@@ -85,8 +90,8 @@ class TMain : public ui::Form {
   ui::Button* Next = nullptr;
   // Components without a window
   ui::Component* XPManifest1 = nullptr;
-  ui::Component* BrowseForFolderDialog = nullptr;
-  ui::Component* ShortcutLink = nullptr;
+  TBrowseForFolderDialog* BrowseForFolderDialog = nullptr;
+  TShortcutLink* ShortcutLink = nullptr;
   lang::TDKLanguageController* DKLanguageController = nullptr;
 
   // --- Handlers ---------------------------------------------------------------------------
@@ -103,8 +108,17 @@ class TMain : public ui::Form {
   // Installs the suite from the setup choices (the installation engine).
   void DoInstallation(bool ShowProgress);
 
+  // --- What the installation run sees of the form (the setup choices and the progress panel)
+  install::SetupChoices Choices() const override;
+  void BeginProgress() override;
+  void StepProgress(int amount) override;
+  void CompleteProgress(const Utf16& status) override;
+
   bool quiet_install() const { return QuietInstall; }
   void SetQuietInstall() { QuietInstall = true; }
+
+  // The service control manager wrapper, or null when there is none.
+  TbtSvcMan* svc_man() { return SvcMan.get(); }
 
   os::Os& os() { return os_; }
   ui::Application& app() { return app_; }
@@ -134,6 +148,9 @@ class TMain : public ui::Form {
   os::Os& os_;
   ui::Application& app_;
   bool QuietInstall = false;
+  // The service control manager wrapper; none when its construction raised. Lives as long as
+  // the form (the program never lets it go earlier).
+  std::unique_ptr<TbtSvcMan> SvcMan;
   // The checklist's texts from top to bottom, each with the bullet beside its first line (if
   // any), and where the form definition puts them.
   struct ChecklistRow {

@@ -342,6 +342,14 @@ void Window::Pick(int index) const {
        reinterpret_cast<LPARAM>(handle_));
 }
 
+LRESULT Window::SendWithText(UINT message, WPARAM wparam, const std::wstring& text) const {
+  RequireLive(handle_);
+  const size_t size = (text.size() + 1) * sizeof(wchar_t);
+  RemoteBuffer buffer(handle_, size);
+  buffer.Write(0, text.c_str(), size);
+  return Send(handle_, message, wparam, reinterpret_cast<LPARAM>(buffer.at(0)));
+}
+
 void Window::ClickTab(const std::wstring& caption) const {
   RequireUsable(*this, "click a tab of");
   std::vector<std::wstring> captions = TabCaptions();

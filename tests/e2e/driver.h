@@ -102,6 +102,10 @@ class Window {
   void Pick(int index) const;
   // A mouse click on the tab with caption `caption` (posted: returns before it is handled).
   void ClickTab(const std::wstring& caption) const;
+  // Sends `message` with `wparam` and, as lparam, the address of a zero-ended copy of `text`
+  // placed inside the window's process (for messages that take a string, such as a folder
+  // browser's BFFM_SETSELECTIONW); returns the window's answer.
+  LRESULT SendWithText(UINT message, WPARAM wparam, const std::wstring& text) const;
   // Closing a top-level window: WM_CLOSE, as a program asks (posted).
   void PostClose() const;
   // A click on the title bar's close box: WM_SYSCOMMAND with SC_CLOSE (posted).

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "base/error.h"
 #include "lang/language_controller.h"
 #include "os/fake/fake_os.h"
@@ -220,6 +222,50 @@ TEST_F(Catalogue, FormsLoadedLaterAreTranslatedAtOnceAndLeaveWhenDestroyed) {
   SmallForm other(catalogue_);
   catalogue_.SetCurrentLangId(1031);
   EXPECT_EQ(other.label->caption(), u"Deutsch");
+}
+
+// Forms and catalogues go in either order: a form that outlives its catalogue keeps its texts
+// and lets go of the catalogue without touching it (the sanitized build sees any such touch).
+TEST(CatalogueLifetime, AFormMayOutliveItsCatalogue) {
+  SmallModule module;
+  os::FakeOs& fake = module.fake_;
+  auto catalogue = std::make_unique<TLanguageCatalogue>(fake.os);
+  catalogue->RegisterLanguageResource(fake.resources, u"LNG_GERMAN", 1031);
+  auto first = std::make_unique<SmallForm>(*catalogue);
+  auto second = std::make_unique<SmallForm>(*catalogue);
+  catalogue->SetCurrentLangId(1031);
+  second.reset();  // a form before its catalogue
+  catalogue.reset();
+  EXPECT_EQ(first->label->caption(), u"Deutsch");
+  // Loading the form again binds it without a catalogue to translate it.
+  first->controller->Loaded();
+  EXPECT_EQ(first->controller->entries().size(), 1u);
+  EXPECT_EQ(first->events.size(), 2u);
+
+  // A catalogue made afterwards knows nothing of the orphaned form.
+  TLanguageCatalogue next(fake.os);
+  next.RegisterLanguageResource(fake.resources, u"LNG_PARTIAL", 2070);
+  SmallForm joined(next);
+  next.SetCurrentLangId(2070);
+  EXPECT_EQ(first->label->caption(), u"Deutsch");
+  EXPECT_EQ(first->events.size(), 2u);
+  first.reset();
+  EXPECT_EQ(joined.events.size(), 2u);
+  next.SetCurrentLangId(1033);
+  EXPECT_EQ(joined.events.size(), 4u);
+
+  // The process-wide catalogue, gone even before its scope ends.
+  std::unique_ptr<ui::Form> form;
+  {
+    auto process_wide = std::make_unique<TLanguageCatalogue>(fake.os);
+    ScopedTranslationManager scope(*process_wide);
+    form = std::make_unique<ui::Form>("F");
+    form->Make<TDKLanguageController>("C", form.get());
+    process_wide.reset();
+    EXPECT_THROW(TranslationManager(), Error);
+  }
+  EXPECT_THROW(TranslationManager(), Error);
+  form.reset();
 }
 
 TEST(TranslationManager, IsTheInstalledCatalogue) {

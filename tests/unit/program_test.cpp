@@ -5,28 +5,40 @@
 #include "os/fake/fake_os.h"
 #include "setup/usage_window.h"
 #include "unit/headless_app.h"
+#include "unit/translation_data.h"
 
 namespace vx {
 namespace {
 
 TEST(Program, TakesTheCourseTheCommandLineAsksFor) {
-  os::FakeOs fake;
+  // Where an installation would go: the program group (made by every run) and the folders the
+  // command lines name.
+  const Ansi group = "C:\\Users\\user\\Start Menu\\Programs\\Vexora Suite";
+  const Ansi server = "C:\\Apps\\Vexora";
   struct Case {
     const char* line;
     int runs;
     std::vector<std::string> modal;
+    bool installed;
   } cases[] = {
-      {"Install.exe", 1, {}},
-      {"Install.exe -quiet", 0, {}},
-      {"Install.exe -quiet -?", 0, {"UsageInformation"}},
-      {"Install.exe /?", 0, {"UsageInformation"}},
-      {"Install.exe -server -quiet", 1, {}},
+      {"Install.exe", 1, {}, false},
+      {"Install.exe -quiet", 0, {}, true},
+      {"Install.exe -quiet -?", 0, {"UsageInformation"}, false},
+      {"Install.exe -server C:\\Apps\\Vexora -quiet /help", 0, {"UsageInformation"}, false},
+      {"Install.exe /?", 0, {"UsageInformation"}, false},
+      {"Install.exe -server -quiet", 1, {}, false},
+      {"Install.exe -server C:\\Apps\\Vexora -quiet", 0, {}, true},
   };
   for (const Case& c : cases) {
+    os::FakeOs fake;
+    test::AddTranslationResources(fake.resources);
     test::HeadlessApp app;
     EXPECT_EQ(RunSetup(c.line, fake.os, app), 0) << c.line;
     EXPECT_EQ(app.runs, c.runs) << c.line;
     EXPECT_EQ(app.modal_forms, c.modal) << c.line;
+    EXPECT_EQ(fake.files.DirectoryExists(group), c.installed) << c.line;
+    const bool server_named = std::string_view(c.line).find("Apps") != std::string_view::npos;
+    EXPECT_EQ(fake.files.DirectoryExists(server), c.installed && server_named) << c.line;
   }
 }
 

@@ -1,15 +1,51 @@
-// Placeholder, replaced with the real implementation.
-#include "os/fake/fake_os.h"
+#include <algorithm>
+
+#include "os/fake/fault_plan.h"
 
 namespace vx::os {
 
-ErrorCode FaultPlan::Check(std::string_view operation) {
-  calls_.emplace_back(operation);
-  return kErrorSuccess;
+void FaultPlan::FailCall(std::string operation, ErrorCode error, int nth) {
+  pending_[std::move(operation)].push_back({error, std::max(nth, 1) - 1});
 }
-void FaultPlan::FailCall(std::string, ErrorCode, int) {}
-void FaultPlan::FailAlways(std::string, ErrorCode) {}
-void FaultPlan::FailLoggedCall(size_t, ErrorCode) {}
-void FaultPlan::Clear() {}
+
+void FaultPlan::FailAlways(std::string operation, ErrorCode error) {
+  pending_[std::move(operation)].push_back({error, -1});
+}
+
+void FaultPlan::FailLoggedCall(size_t index, ErrorCode error) {
+  by_index_[index] = error;
+}
+
+void FaultPlan::Clear() {
+  pending_.clear();
+  by_index_.clear();
+  calls_.clear();
+}
+
+ErrorCode FaultPlan::Check(std::string_view operation) {
+  const size_t index = calls_.size();
+  calls_.emplace_back(operation);
+
+  ErrorCode result = kErrorSuccess;
+  if (auto it = pending_.find(operation); it != pending_.end()) {
+    std::vector<Pending>& plans = it->second;
+    constexpr int kUsedUp = -2;
+    for (Pending& plan : plans) {
+      if (plan.remaining == -1 || plan.remaining == 0) {
+        if (result == kErrorSuccess) result = plan.error;
+        if (plan.remaining == 0) plan.remaining = kUsedUp;
+      } else {
+        --plan.remaining;
+      }
+    }
+    std::erase_if(plans, [](const Pending& plan) { return plan.remaining == kUsedUp; });
+    if (plans.empty()) pending_.erase(it);
+  }
+  if (auto it = by_index_.find(index); it != by_index_.end()) {
+    result = it->second;
+    by_index_.erase(it);
+  }
+  return result;
+}
 
 }  // namespace vx::os

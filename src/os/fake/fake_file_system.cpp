@@ -1,48 +1,329 @@
-// Placeholder, replaced with the real implementation.
-#include "os/fake/fake_os.h"
+#include "os/fake/fake_file_system.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace vx::os {
+namespace {
 
-bool FakeFileSystem::FileExists(const Ansi&) const {
-  return false;
+constexpr size_t kUnlimited = std::numeric_limits<size_t>::max();
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
 }
-bool FakeFileSystem::DirectoryExists(const Ansi&) const {
-  return false;
+
+// Length of the root part of a full path: "C:\" or the "\\" of a network path.
+size_t RootLength(const Ansi& full_path) {
+  if (full_path.size() >= 3 && full_path[1] == ':') return 3;
+  return 2;
 }
-ErrorCode FakeFileSystem::CreateDirectories(const Ansi&) {
-  return kErrorAccessDenied;
+
+// The folder that holds `full_path`; empty for a root.
+Ansi Parent(const Ansi& full_path) {
+  const size_t root = RootLength(full_path);
+  if (full_path.size() <= root) return {};
+  const size_t last = full_path.rfind('\\');
+  return full_path.substr(0, std::max(last, root));
 }
-ErrorCode FakeFileSystem::CopyFile(const Ansi&, const Ansi&, bool) {
-  return kErrorAccessDenied;
+
+bool InvalidName(const Ansi& full_path) {
+  return std::any_of(full_path.begin() + static_cast<std::ptrdiff_t>(RootLength(full_path)),
+                     full_path.end(), [](char c) {
+                       const auto b = static_cast<unsigned char>(c);
+                       return b < 0x20 || c == '<' || c == '>' || c == '"' || c == '|' ||
+                              c == '?' || c == '*';
+                     });
 }
-ErrorCode FakeFileSystem::DeleteFile(const Ansi&) {
-  return kErrorAccessDenied;
+
+bool SameDrive(const Ansi& a, const Ansi& b) {
+  return a.size() >= 2 && b.size() >= 2 && a[1] == ':' && b[1] == ':' &&
+         (a[0] | 0x20) == (b[0] | 0x20);
 }
-ErrorCode FakeFileSystem::ReadFile(const Ansi&, Bytes&) const {
-  return kErrorAccessDenied;
+
+}  // namespace
+
+FakeFileSystem::FakeFileSystem(FaultPlan& faults) : faults_(faults) {
+  AddDirectory("C:\\");
 }
-ErrorCode FakeFileSystem::WriteFile(const Ansi&, const Bytes&) {
-  return kErrorAccessDenied;
+
+Ansi FakeFileSystem::Key(const Ansi& full_path) {
+  Ansi key = full_path;
+  for (char& c : key)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return key;
 }
-ErrorCode FakeFileSystem::ReplaceFile(const Ansi&, const Ansi&) {
-  return kErrorAccessDenied;
-}
-void FakeFileSystem::AddFile(const Ansi&, std::string_view) {}
-void FakeFileSystem::AddFile(const Ansi&, const Bytes&) {}
-void FakeFileSystem::AddDirectory(const Ansi&) {}
-std::optional<Bytes> FakeFileSystem::Contents(const Ansi&) const {
-  return std::nullopt;
-}
-std::optional<std::string> FakeFileSystem::Text(const Ansi&) const {
-  return std::nullopt;
-}
-std::vector<Ansi> FakeFileSystem::List() const {
-  return {};
-}
-void FakeFileSystem::Hold(const Ansi&, ErrorCode) {}
-void FakeFileSystem::Release(const Ansi&) {}
+
 Ansi FakeFileSystem::FullPath(const Ansi& path) const {
-  return path;
+  Ansi root;
+  std::string_view rest(path);
+  if (path.size() >= 2 && path[1] == ':') {
+    root = path.substr(0, 2) + "\\";
+    rest.remove_prefix(2);
+    // "C:name" is relative to the working folder when that is on the same drive.
+    if (!rest.empty() && !IsSeparator(rest.front()) && SameDrive(path, current_directory))
+      return FullPath(current_directory + "\\" + Ansi(rest));
+  } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    root = "\\\\";
+    rest.remove_prefix(2);
+  } else if (!path.empty() && IsSeparator(path[0])) {
+    root = current_directory.substr(0, 2) + "\\";
+  } else {
+    return FullPath(current_directory + "\\" + path);
+  }
+
+  std::vector<std::string_view> parts;
+  while (!rest.empty()) {
+    size_t end = 0;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    std::string_view part = rest.substr(0, end);
+    rest.remove_prefix(end < rest.size() ? end + 1 : end);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  Ansi full = root;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) full += '\\';
+    full += parts[i];
+  }
+  return full;
+}
+
+const FakeFileSystem::Entry* FakeFileSystem::Find(const Ansi& path) const {
+  auto it = entries_.find(Key(FullPath(path)));
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+FakeFileSystem::Entry* FakeFileSystem::Find(const Ansi& path) {
+  auto it = entries_.find(Key(FullPath(path)));
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+ErrorCode FakeFileSystem::MissingError(const Ansi& full_path) const {
+  const Entry* parent = Find(Parent(full_path));
+  return parent && parent->directory ? kErrorFileNotFound : kErrorPathNotFound;
+}
+
+ErrorCode FakeFileSystem::FilePlaceError(const Ansi& full_path) const {
+  if (InvalidName(full_path)) return kErrorInvalidName;
+  const Entry* parent = Find(Parent(full_path));
+  if (!parent || !parent->directory) return kErrorPathNotFound;
+  const Entry* entry = Find(full_path);
+  if (entry && entry->directory) return kErrorAccessDenied;
+  return kErrorSuccess;
+}
+
+std::optional<ErrorCode> FakeFileSystem::HeldError(const Ansi& path) const {
+  auto it = held_.find(Key(FullPath(path)));
+  if (it == held_.end()) return std::nullopt;
+  return it->second;
+}
+
+void FakeFileSystem::GiveBack(size_t bytes) {
+  if (free_space == kUnlimited) return;
+  free_space = bytes > kUnlimited - 1 - free_space ? kUnlimited - 1 : free_space + bytes;
+}
+
+ErrorCode FakeFileSystem::Store(const Ansi& full_path, const Bytes& data) {
+  Entry& entry = entries_[Key(full_path)];
+  if (entry.path.empty()) entry.path = full_path;
+  GiveBack(entry.data.size());
+  entry.data.clear();
+  size_t fits = data.size();
+  if (free_space != kUnlimited) {
+    fits = std::min(fits, free_space);
+    free_space -= fits;
+  }
+  entry.data.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(fits));
+  return fits < data.size() ? kErrorDiskFull : kErrorSuccess;
+}
+
+void FakeFileSystem::Remove(const Ansi& full_path) {
+  auto it = entries_.find(Key(full_path));
+  if (it == entries_.end()) return;
+  GiveBack(it->second.data.size());
+  entries_.erase(it);
+}
+
+bool FakeFileSystem::FileExists(const Ansi& path) const {
+  if (faults_.Check("GetFileAttributes") != kErrorSuccess) return false;
+  const Entry* entry = Find(path);
+  return entry && !entry->directory;
+}
+
+bool FakeFileSystem::DirectoryExists(const Ansi& path) const {
+  if (faults_.Check("GetFileAttributes") != kErrorSuccess) return false;
+  const Entry* entry = Find(path);
+  return entry && entry->directory;
+}
+
+ErrorCode FakeFileSystem::CreateDirectories(const Ansi& path) {
+  const Ansi full = FullPath(path);
+  if (InvalidName(full)) return kErrorInvalidName;
+  const size_t root = RootLength(full);
+  const Entry* root_entry = Find(full.substr(0, root));
+  if (!root_entry) return kErrorPathNotFound;
+  for (size_t end = root; end < full.size();) {
+    end = std::min(full.find('\\', end + 1), full.size());
+    const Ansi folder = full.substr(0, end);
+    if (const Entry* entry = Find(folder)) {
+      if (!entry->directory) return kErrorAlreadyExists;
+      continue;
+    }
+    if (ErrorCode error = faults_.Check("CreateDirectory")) return error;
+    Entry& entry = entries_[Key(folder)];
+    entry.path = folder;
+    entry.directory = true;
+  }
+  return kErrorSuccess;
+}
+
+ErrorCode FakeFileSystem::CopyFile(const Ansi& source, const Ansi& destination,
+                                   bool fail_if_exists) {
+  if (ErrorCode error = faults_.Check("CopyFile")) return error;
+  const Ansi from = FullPath(source);
+  const Ansi to = FullPath(destination);
+  if (InvalidName(from)) return kErrorInvalidName;
+  const Entry* entry = Find(from);
+  if (!entry) return MissingError(from);
+  if (entry->directory) return kErrorAccessDenied;
+  if (HeldError(from) == kErrorSharingViolation) return kErrorSharingViolation;
+  if (ErrorCode error = FilePlaceError(to)) return error;
+  if (Key(from) == Key(to)) return kErrorSharingViolation;  // open for reading and writing
+  const Entry* existing = Find(to);
+  if (existing && fail_if_exists) return kErrorFileExists;
+  if (existing)
+    if (auto held = HeldError(to)) return *held;
+  const Bytes data = entry->data;  // Store may move the entries
+  if (ErrorCode error = Store(to, data)) {
+    // Windows deletes a destination it could not complete
+    return error;
+  }
+  return kErrorSuccess;
+}
+
+ErrorCode FakeFileSystem::DeleteFile(const Ansi& path) {
+  if (ErrorCode error = faults_.Check("DeleteFile")) return error;
+  const Ansi full = FullPath(path);
+  if (InvalidName(full)) return kErrorInvalidName;
+  const Entry* entry = Find(full);
+  if (!entry) return MissingError(full);
+  if (entry->directory) return kErrorAccessDenied;
+  if (auto held = HeldError(full)) return *held;
+  Remove(full);
+  return kErrorSuccess;
+}
+
+ErrorCode FakeFileSystem::ReadFile(const Ansi& path, Bytes& data) const {
+  if (ErrorCode error = faults_.Check("ReadFile")) return error;
+  return LoadFile(path, data);
+}
+
+ErrorCode FakeFileSystem::LoadFile(const Ansi& path, Bytes& data) const {
+  const Ansi full = FullPath(path);
+  if (InvalidName(full)) return kErrorInvalidName;
+  const Entry* entry = Find(full);
+  if (!entry) return MissingError(full);
+  if (entry->directory) return kErrorAccessDenied;
+  if (HeldError(full) == kErrorSharingViolation) return kErrorSharingViolation;
+  data = entry->data;
+  return kErrorSuccess;
+}
+
+ErrorCode FakeFileSystem::WriteFile(const Ansi& path, const Bytes& data) {
+  if (ErrorCode error = faults_.Check("WriteFile")) return error;
+  return StoreFile(path, data);
+}
+
+ErrorCode FakeFileSystem::StoreFile(const Ansi& path, const Bytes& data) {
+  const Ansi full = FullPath(path);
+  if (ErrorCode error = FilePlaceError(full)) return error;
+  if (Find(full))
+    if (auto held = HeldError(full)) return *held;
+  return Store(full, data);
+}
+
+ErrorCode FakeFileSystem::ReplaceFile(const Ansi& source, const Ansi& target) {
+  if (ErrorCode error = faults_.Check("MoveFileEx")) return error;
+  const Ansi from = FullPath(source);
+  const Ansi to = FullPath(target);
+  if (InvalidName(from)) return kErrorInvalidName;
+  const Entry* entry = Find(from);
+  if (!entry) return MissingError(from);
+  if (entry->directory) return kErrorAccessDenied;
+  if (ErrorCode error = FilePlaceError(to)) return error;
+  if (Key(from) == Key(to)) return kErrorSuccess;
+  if (Key(from.substr(0, RootLength(from))) != Key(to.substr(0, RootLength(to))))
+    return kErrorNotSameDevice;
+  // A program's file that runs can be renamed; one open without sharing cannot.
+  const std::optional<ErrorCode> source_held = HeldError(from);
+  if (source_held == kErrorSharingViolation) return kErrorSharingViolation;
+  // Renaming onto a file that is open is refused as access, whatever sharing it was opened with.
+  if (Find(to) && HeldError(to)) return kErrorAccessDenied;
+
+  Entry moved = *entry;
+  moved.path = to;
+  Remove(to);
+  entries_.erase(Key(from));
+  entries_[Key(to)] = std::move(moved);
+  held_.erase(Key(from));
+  if (source_held) held_[Key(to)] = *source_held;
+  return kErrorSuccess;
+}
+
+void FakeFileSystem::AddFile(const Ansi& path, std::string_view contents) {
+  AddFile(path, Bytes(contents.begin(), contents.end()));
+}
+
+void FakeFileSystem::AddFile(const Ansi& path, const Bytes& contents) {
+  const Ansi full = FullPath(path);
+  AddDirectory(Parent(full));
+  Entry& entry = entries_[Key(full)];
+  if (entry.path.empty()) entry.path = full;
+  entry.directory = false;
+  entry.data = contents;
+}
+
+void FakeFileSystem::AddDirectory(const Ansi& path) {
+  const Ansi full = FullPath(path);
+  for (size_t end = RootLength(full);;) {
+    const Ansi folder = full.substr(0, end);
+    Entry& entry = entries_[Key(folder)];
+    if (entry.path.empty()) entry.path = folder;
+    entry.directory = true;
+    if (end >= full.size()) break;
+    end = std::min(full.find('\\', end + 1), full.size());
+  }
+}
+
+std::optional<Bytes> FakeFileSystem::Contents(const Ansi& path) const {
+  const Entry* entry = Find(path);
+  if (!entry || entry->directory) return std::nullopt;
+  return entry->data;
+}
+
+std::optional<std::string> FakeFileSystem::Text(const Ansi& path) const {
+  auto data = Contents(path);
+  if (!data) return std::nullopt;
+  return std::string(data->begin(), data->end());
+}
+
+std::vector<Ansi> FakeFileSystem::List() const {
+  std::vector<Ansi> out;
+  for (const auto& [key, entry] : entries_)
+    out.push_back(entry.directory && entry.path.back() != '\\' ? entry.path + "\\" : entry.path);
+  return out;
+}
+
+void FakeFileSystem::Hold(const Ansi& path, ErrorCode error) {
+  held_[Key(FullPath(path))] = error;
+}
+
+void FakeFileSystem::Release(const Ansi& path) {
+  held_.erase(Key(FullPath(path)));
 }
 
 }  // namespace vx::os

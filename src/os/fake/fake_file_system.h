@@ -1,71 +1,104 @@
 // The fake machine's disk: folders and files in memory, with Windows' rules.
 //
-// Paths compare without regard to the case of A-Z; "/" is not a separator. A path without a
-// drive is taken relative to `current_directory`. The drive root "C:\" always exists. A file
-// can be created only in an existing folder (else kErrorPathNotFound). A file can be held by
-// another program (Hold): then it cannot be deleted, written or replaced, as Windows refuses
-// a running program's file (kErrorAccessDenied) or a file open without sharing
-// (kErrorSharingViolation).
+// Paths are taken as Windows takes them: "/" is a separator like "\", repeated separators count
+// as one, "." and ".." components are resolved, letters A-Z compare without regard to case. A
+// path without a drive is taken relative to `current_directory` ("\x" to its drive's root).
+// The drive root "C:\" always exists; other roots exist once something was added on them. A
+// name holding one of < > " | ? * (or a ":" past the drive) is kErrorInvalidName.
+//
+// Errors, as Windows gives them: a missing file in an existing folder is kErrorFileNotFound, a
+// missing folder on the way kErrorPathNotFound, a folder where a file is expected (or a file
+// where a folder is to be made) kErrorAccessDenied (kErrorAlreadyExists). A file can be held by
+// another program (Hold): then deleting or writing it fails with the hold's error, replacing it
+// (ReplaceFile onto it) with kErrorAccessDenied. Held with kErrorSharingViolation (open without
+// sharing) it cannot be read, copied or moved away either; held with kErrorAccessDenied (a
+// running program's file) it can, and a moved file takes its hold along.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
-#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "os/fake/fault_plan.h"
 #include "os/file_system.h"
 
 namespace vx::os {
 
+// Calls checked with the fault plan: "GetFileAttributes" (FileExists, DirectoryExists),
+// "CreateDirectory" (once per folder CreateDirectories makes), "CopyFile", "DeleteFile",
+// "ReadFile", "WriteFile", "MoveFileEx" (ReplaceFile).
 class FakeFileSystem : public FileSystem {
  public:
-  explicit FakeFileSystem(FaultPlan& faults) : faults_(faults) {}
+  explicit FakeFileSystem(FaultPlan& faults);
 
   bool FileExists(const Ansi& path) const override;
   bool DirectoryExists(const Ansi& path) const override;
   ErrorCode CreateDirectories(const Ansi& path) override;
+  // A copy that does not fit on the disk fails with kErrorDiskFull and leaves no destination.
   ErrorCode CopyFile(const Ansi& source, const Ansi& destination, bool fail_if_exists) override;
   ErrorCode DeleteFile(const Ansi& path) override;
   ErrorCode ReadFile(const Ansi& path, Bytes& data) const override;
   ErrorCode WriteFile(const Ansi& path, const Bytes& data) override;
+  // Between drives: kErrorNotSameDevice.
   ErrorCode ReplaceFile(const Ansi& source, const Ansi& target) override;
 
   // --- For tests and the other fakes (no faults, no log) -------------------------------
-  // Puts a file there, creating its folders.
+  // ReadFile and WriteFile with all their rules but without asking the fault plan: for the
+  // other fakes, whose own call has asked it already (a profile or shortcut written to disk).
+  ErrorCode LoadFile(const Ansi& path, Bytes& data) const;
+  ErrorCode StoreFile(const Ansi& path, const Bytes& data);
+  // Puts a file there, creating its folders (and replacing a file of that name).
   void AddFile(const Ansi& path, std::string_view contents);
   void AddFile(const Ansi& path, const Bytes& contents);
+  // Creates the folder and every folder above it.
   void AddDirectory(const Ansi& path);
   // The file's bytes, or nothing when there is no such file.
   std::optional<Bytes> Contents(const Ansi& path) const;
   std::optional<std::string> Text(const Ansi& path) const;
-  // Every file and folder, by full path as created (folders end in a backslash).
+  // Every file and folder, by full path as created (folders end in a backslash), in order of
+  // their paths without regard to case.
   std::vector<Ansi> List() const;
-  // Another program holds the file: deleting, writing and replacing it fail with `error`.
+  // Another program holds the file: deleting, writing and replacing it fail with `error`
+  // (see above for reading).
   void Hold(const Ansi& path, ErrorCode error);
   void Release(const Ansi& path);
-  // The full path a (possibly relative) path stands for, as the fake keys it.
+  // The full path a (possibly relative) path stands for: resolved, without a trailing
+  // backslash unless it is a root.
   Ansi FullPath(const Ansi& path) const;
 
-  // The process's working folder, without a trailing backslash.
+  // The process's working folder, without a trailing backslash. Not created by itself.
   Ansi current_directory = "C:\\Setup";
-  // Bytes a write may still add in all; a write beyond it fails with kErrorDiskFull after
-  // writing what fitted.
+  // Bytes the disk may still take in all; a write beyond it fails with kErrorDiskFull after
+  // writing what fitted. Deleting, truncating or replacing a file gives its bytes back.
   size_t free_space = static_cast<size_t>(-1);
 
  private:
   struct Entry {
-    Ansi path;  // as first created
+    Ansi path;  // full path as first created
     bool directory = false;
     Bytes data;
   };
   static Ansi Key(const Ansi& full_path);
   const Entry* Find(const Ansi& path) const;
-  bool ParentExists(const Ansi& full_path) const;
+  Entry* Find(const Ansi& path);
+  // What opening `full_path` for a file finds missing: kErrorFileNotFound when only the file
+  // is missing, kErrorPathNotFound when a folder on the way is.
+  ErrorCode MissingError(const Ansi& full_path) const;
+  // The error of making a file at `full_path` other than it being held: invalid name, missing
+  // folder, a folder in the way; kErrorSuccess when a file may be put there.
+  ErrorCode FilePlaceError(const Ansi& full_path) const;
   std::optional<ErrorCode> HeldError(const Ansi& path) const;
+  // Stores `data` as the file, within the free space; kErrorDiskFull when it did not fit.
+  ErrorCode Store(const Ansi& full_path, const Bytes& data);
+  void Remove(const Ansi& full_path);
+  void GiveBack(size_t bytes);
 
   FaultPlan& faults_;
-  std::map<Ansi, Entry> entries_;  // by Key()
-  std::map<Ansi, ErrorCode> held_;
+  std::map<Ansi, Entry> entries_;   // by Key()
+  std::map<Ansi, ErrorCode> held_;  // by Key()
 };
 
 }  // namespace vx::os

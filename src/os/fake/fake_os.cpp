@@ -86,6 +86,33 @@ CompareResult FakeLocale::CompareUserDefault(std::string_view a, std::string_vie
   return c < 0 ? kLessThan : c == 0 ? kEqual : kGreaterThan;
 }
 
+CompareResult FakeLocale::CompareUserDefaultIgnoreCase(std::string_view a,
+                                                       std::string_view b) const {
+  auto fold = [](std::string_view s) {
+    std::string out(s);
+    for (char& ch : out) {
+      const auto c = static_cast<unsigned char>(ch);
+      if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        ch = static_cast<char>(c + 0x20);
+    }
+    return out;
+  };
+  return CompareUserDefault(fold(a), fold(b));
+}
+
+bool FakeLocale::IsLeadByte(unsigned char byte) const {
+  switch (ansi_code_page) {
+    case 932:  // Shift JIS
+      return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+    case 936:  // GBK
+    case 949:  // Unified Hangul
+    case 950:  // Big5
+      return byte >= 0x81 && byte <= 0xFE;
+    default:
+      return false;
+  }
+}
+
 Utf16 FakeLocale::LanguageName(uint16_t langid) const {
   auto it = language_names.find(langid);
   return it == language_names.end() ? Utf16() : it->second;

@@ -24,12 +24,19 @@ class FakeLocale : public Locale {
   Utf16 FromAnsi(std::string_view text) const override;
   Utf16 FromCodePage(unsigned code_page, std::string_view text) const override;
   CompareResult CompareUserDefault(std::string_view a, std::string_view b) const override;
+  // Case of A-Z and of the Windows-1252 letters U+00C0..U+00DE / U+00E0..U+00FE ignored.
+  CompareResult CompareUserDefaultIgnoreCase(std::string_view a, std::string_view b) const override;
   uint16_t UserDefaultLangId() const override { return user_langid; }
   Utf16 LanguageName(uint16_t langid) const override;
   unsigned DefaultAnsiCodePage(uint16_t langid) const override;
-  unsigned SystemAnsiCodePage() const override { return 1252; }
+  unsigned SystemAnsiCodePage() const override { return ansi_code_page; }
+  // The lead bytes of ansi_code_page when it is one of the double-byte code pages 932, 936,
+  // 949 or 950; none otherwise.
+  bool IsLeadByte(unsigned char byte) const override;
 
   uint16_t user_langid = 1033;
+  // What GetACP reports and whose lead bytes count; the conversions stay Windows-1252.
+  unsigned ansi_code_page = 1252;
   // Names the fake knows; LanguageName of anything else is empty.
   std::map<uint16_t, Utf16> language_names;
   FakeLocale();
@@ -68,10 +75,10 @@ struct FakeOs {
   FakeShellLinks links{files, faults};
   FakeClock clock;
   FakeServiceControl services{registry, clock, faults};
-  FakeProcesses processes{files, faults};
-  FakeLauncher launcher{faults};
+  FakeProcesses processes{files, clock, faults};
+  FakeLauncher launcher{files, faults};
   FakeSystem system;
-  FakeFolderBrowser folder_browser;
+  FakeFolderBrowser folder_browser{faults};
   Os os{locale,   shell,     resources, files, registry, profile,       links,
         services, processes, launcher,  clock, system,   folder_browser};
 };

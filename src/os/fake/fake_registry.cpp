@@ -1,22 +1,150 @@
-// Placeholder, replaced with the real implementation.
-#include "os/fake/fake_os.h"
+#include "os/fake/fake_registry.h"
 
 namespace vx::os {
+namespace {
 
-ErrorCode FakeRegistry::CreateKey(const Ansi&, uint32_t, std::unique_ptr<RegistryKey>&) {
-  return kErrorAccessDenied;
+Ansi Lower(const Ansi& text) {
+  Ansi out = text;
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
 }
-bool FakeRegistry::KeyExists(const Ansi&) const {
-  return false;
+
+// The key path with single separators and none at either end.
+Ansi Tidy(const Ansi& subkey) {
+  Ansi out;
+  for (char c : subkey) {
+    if (c == '\\' && (out.empty() || out.back() == '\\')) continue;
+    out.push_back(c);
+  }
+  if (!out.empty() && out.back() == '\\') out.pop_back();
+  return out;
 }
-std::optional<Ansi> FakeRegistry::Value(const Ansi&, const Ansi&) const {
-  return std::nullopt;
+
+constexpr uint32_t kQueryValue = 0x0001;
+constexpr uint32_t kSetValue = 0x0002;
+
+}  // namespace
+
+// An open key of the fake registry: it names the key, so a key deleted meanwhile is noticed.
+class FakeRegistryKey : public RegistryKey {
+ public:
+  FakeRegistryKey(FakeRegistry& registry, Ansi key, uint32_t access)
+      : registry_(registry), key_(std::move(key)), access_(access) {}
+
+  ErrorCode ReadString(const Ansi& name, Ansi& value) const override {
+    if (ErrorCode error = registry_.faults_.Check("RegQueryValue")) return error;
+    const FakeRegistry::KeyData* data = registry_.Find(key_);
+    if (!data) return kErrorKeyDeleted;
+    if (!(access_ & kQueryValue)) return kErrorAccessDenied;
+    auto it = data->values.find(Lower(name));
+    if (it == data->values.end()) return kErrorFileNotFound;
+    value = it->second.second;
+    return kErrorSuccess;
+  }
+
+  ErrorCode WriteString(const Ansi& name, const Ansi& value) override {
+    if (ErrorCode error = registry_.faults_.Check("RegSetValue")) return error;
+    FakeRegistry::KeyData* data = registry_.Find(key_);
+    if (!data) return kErrorKeyDeleted;
+    if (!(access_ & kSetValue)) return kErrorAccessDenied;
+    auto& slot = data->values[Lower(name)];
+    if (slot.first.empty()) slot.first = name;
+    slot.second = value;
+    return kErrorSuccess;
+  }
+
+  ErrorCode DeleteValue(const Ansi& name) override {
+    if (ErrorCode error = registry_.faults_.Check("RegDeleteValue")) return error;
+    FakeRegistry::KeyData* data = registry_.Find(key_);
+    if (!data) return kErrorKeyDeleted;
+    if (!(access_ & kSetValue)) return kErrorAccessDenied;
+    if (data->values.erase(Lower(name)) == 0) return kErrorFileNotFound;
+    return kErrorSuccess;
+  }
+
+ private:
+  FakeRegistry& registry_;
+  Ansi key_;  // FakeRegistry::Key() of the key
+  uint32_t access_;
+};
+
+Ansi FakeRegistry::Key(const Ansi& subkey) {
+  return Lower(Tidy(subkey));
 }
-std::vector<Ansi> FakeRegistry::ValueNames(const Ansi&) const {
-  return {};
+
+const FakeRegistry::KeyData* FakeRegistry::Find(const Ansi& key) const {
+  auto it = keys_.find(key);
+  return it == keys_.end() ? nullptr : &it->second;
 }
-void FakeRegistry::SetValue(const Ansi&, const Ansi&, const Ansi&) {}
-void FakeRegistry::DeleteKey(const Ansi&) {}
-void FakeRegistry::Deny(const Ansi&) {}
+
+FakeRegistry::KeyData* FakeRegistry::Find(const Ansi& key) {
+  auto it = keys_.find(key);
+  return it == keys_.end() ? nullptr : &it->second;
+}
+
+FakeRegistry::KeyData& FakeRegistry::Create(const Ansi& subkey) {
+  const Ansi path = Tidy(subkey);
+  for (size_t end = path.find('\\'); end != Ansi::npos; end = path.find('\\', end + 1)) {
+    KeyData& above = keys_[Lower(path.substr(0, end))];
+    if (above.path.empty()) above.path = path.substr(0, end);
+  }
+  KeyData& data = keys_[Lower(path)];
+  if (data.path.empty()) data.path = path;
+  return data;
+}
+
+ErrorCode FakeRegistry::CreateKey(const Ansi& subkey, uint32_t access,
+                                  std::unique_ptr<RegistryKey>& key) {
+  key.reset();
+  if (ErrorCode error = faults_.Check("RegCreateKey")) return error;
+  const Ansi wanted = Key(subkey);
+  for (const Ansi& denied : denied_) {
+    const bool below = wanted.size() > denied.size() && wanted[denied.size()] == '\\' &&
+                       wanted.compare(0, denied.size(), denied) == 0;
+    if (wanted == denied || below) return kErrorAccessDenied;
+  }
+  Create(subkey);
+  key = std::make_unique<FakeRegistryKey>(*this, wanted, access);
+  return kErrorSuccess;
+}
+
+bool FakeRegistry::KeyExists(const Ansi& subkey) const {
+  return Find(Key(subkey)) != nullptr;
+}
+
+std::optional<Ansi> FakeRegistry::Value(const Ansi& subkey, const Ansi& name) const {
+  const KeyData* data = Find(Key(subkey));
+  if (!data) return std::nullopt;
+  auto it = data->values.find(Lower(name));
+  if (it == data->values.end()) return std::nullopt;
+  return it->second.second;
+}
+
+std::vector<Ansi> FakeRegistry::ValueNames(const Ansi& subkey) const {
+  std::vector<Ansi> names;
+  if (const KeyData* data = Find(Key(subkey)))
+    for (const auto& [lower, value] : data->values) names.push_back(value.first);
+  return names;
+}
+
+void FakeRegistry::SetValue(const Ansi& subkey, const Ansi& name, const Ansi& value) {
+  auto& slot = Create(subkey).values[Lower(name)];
+  if (slot.first.empty()) slot.first = name;
+  slot.second = value;
+}
+
+void FakeRegistry::DeleteKey(const Ansi& subkey) {
+  const Ansi key = Key(subkey);
+  keys_.erase(key);
+  for (auto it = keys_.lower_bound(key + "\\"); it != keys_.end();) {
+    if (it->first.compare(0, key.size() + 1, key + "\\") != 0) break;
+    it = keys_.erase(it);
+  }
+}
+
+void FakeRegistry::Deny(const Ansi& subkey) {
+  denied_.insert(Key(subkey));
+}
 
 }  // namespace vx::os

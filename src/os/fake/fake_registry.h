@@ -1,12 +1,22 @@
 // The fake machine's registry under HKEY_LOCAL_MACHINE.
 //
-// Key paths compare without regard to letter case. A key can be denied (Deny): opening it, or
-// creating it below, then fails with kErrorAccessDenied as for a user without rights.
+// Key paths and value names compare without regard to the case of A-Z; separators at the ends
+// and repeated ones are ignored. Values are strings (REG_SZ); the empty name is the key's default
+// value. A key can be denied (Deny): opening it, or creating a key below it, then fails with
+// kErrorAccessDenied as for a user without rights. An open key allows what its access asked for:
+// reading values needs KEY_QUERY_VALUE, writing and deleting them KEY_SET_VALUE (else
+// kErrorAccessDenied); a key deleted while open gives kErrorKeyDeleted.
+//
+// Calls checked with the fault plan: "RegCreateKey", "RegQueryValue", "RegSetValue",
+// "RegDeleteValue".
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "os/fake/fault_plan.h"
 #include "os/registry.h"
@@ -20,13 +30,15 @@ class FakeRegistry : public Registry {
   ErrorCode CreateKey(const Ansi& subkey, uint32_t access,
                       std::unique_ptr<RegistryKey>& key) override;
 
-  // --- For tests and the other fakes ---------------------------------------------------
+  // --- For tests and the other fakes (no faults, no log) -------------------------------
   bool KeyExists(const Ansi& subkey) const;
   // A string value, or nothing.
   std::optional<Ansi> Value(const Ansi& subkey, const Ansi& name) const;
-  // Every value name of the key.
+  // Every value name of the key, as first written, in order without regard to case.
   std::vector<Ansi> ValueNames(const Ansi& subkey) const;
+  // Writes the value, creating the key and the keys above it.
   void SetValue(const Ansi& subkey, const Ansi& name, const Ansi& value);
+  // Deletes the key with its values and every key below it.
   void DeleteKey(const Ansi& subkey);
   void Deny(const Ansi& subkey);
 
@@ -39,9 +51,14 @@ class FakeRegistry : public Registry {
     Ansi path;
     std::map<Ansi, std::pair<Ansi, Ansi>> values;  // lower-cased name -> (name, data)
   };
+  // The key, creating it and the keys above it.
+  KeyData& Create(const Ansi& subkey);
+  const KeyData* Find(const Ansi& key) const;
+  KeyData* Find(const Ansi& key);
+
   FaultPlan& faults_;
-  std::map<Ansi, KeyData> keys_;
-  std::set<Ansi> denied_;
+  std::map<Ansi, KeyData> keys_;  // by Key()
+  std::set<Ansi> denied_;         // by Key()
 };
 
 }  // namespace vx::os

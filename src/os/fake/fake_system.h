@@ -1,7 +1,9 @@
 // The fake machine's clock, process, launcher and profile writer.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -16,7 +18,8 @@
 
 namespace vx::os {
 
-// A clock that moves only when the program sleeps (or a test advances it).
+// A clock that moves only when the program sleeps (or a test advances it); the tick count
+// wraps at 2^32 as GetTickCount does.
 class FakeClock : public Clock {
  public:
   uint32_t TickCount() const override { return tick; }
@@ -38,6 +41,8 @@ struct ProcessExit : std::runtime_error {
 
 class FakeSystem : public System {
  public:
+  FakeSystem();
+  // The text of `messages` for the code, empty for a code it lacks.
   Ansi ErrorMessage(ErrorCode code) const override;
   Ansi ModulePath() const override { return module_path; }
   bool IsNtPlatform() const override { return nt_platform; }
@@ -47,27 +52,40 @@ class FakeSystem : public System {
   Ansi module_path = "C:\\Setup\\Install.exe";
   bool nt_platform = true;
   std::optional<uint32_t> exit_code;
+  // The system's texts of the codes the program meets, as English Windows words them.
+  std::map<ErrorCode, Ansi> messages;
 };
 
+// ShellExecuteA: a document or program is opened when its file exists on the fake disk (a
+// relative name is looked for in `directory`, else in the working folder); a name with "://"
+// is an address and always opens. Every call is recorded with its result: above 32 when it
+// opened, else SE_ERR_FNF (2) for a missing file. Checked with the fault plan as
+// "ShellExecute": an injected error up to 32 is the result, a larger one gives
+// SE_ERR_ACCESSDENIED (5).
 class FakeLauncher : public Launcher {
  public:
-  explicit FakeLauncher(FaultPlan& faults) : faults_(faults) {}
+  FakeLauncher(FakeFileSystem& files, FaultPlan& faults) : files_(files), faults_(faults) {}
   intptr_t ShellExecute(const Ansi& verb, const Ansi& file, const Ansi& parameters,
                         const Ansi& directory, int show_command) override;
 
   struct Launch {
     Ansi verb, file, parameters, directory;
     int show_command;
+    intptr_t result;
   };
   std::vector<Launch> launches;
 
  private:
+  FakeFileSystem& files_;
   FaultPlan& faults_;
 };
 
-// WritePrivateProfileStringA over the fake disk: sections and keys compare without regard to
-// case; a new key goes at the end of its section, a new section at the end of the file; lines
-// end in CR LF.
+// WritePrivateProfileStringA over the fake disk. The file is created when missing (its folder
+// must exist: kErrorPathNotFound); a name without a folder lives in "C:\Windows". Sections and
+// keys compare without regard to case. An existing key gets its value in its own line; a new
+// key goes after the last line of its section, a new section at the end of the file; every
+// other line stays as it was. Lines end in CR LF. A held file fails as FakeFileSystem says.
+// Both calls are checked with the fault plan as "WritePrivateProfileString".
 class FakeProfile : public Profile {
  public:
   FakeProfile(FakeFileSystem& files, FaultPlan& faults) : files_(files), faults_(faults) {}
@@ -75,6 +93,7 @@ class FakeProfile : public Profile {
                         const Ansi& file) override;
   ErrorCode Flush(const Ansi& file) override;
 
+  // The files flushed, as passed.
   std::vector<Ansi> flushed;
 
  private:

@@ -1,10 +1,12 @@
 // Failures a test injects into the fake machine, and the log of the calls it served.
 //
-// Every fake OS call is named ("DeleteFile", "RegCreateKey", "CreateServiceA", ...) and asks the
-// plan before it acts. A test can make any single call fail with the error Windows would give,
-// or every call of one kind; it can also read which calls were made, to fail each in turn.
+// Every fake OS call is named after the Win32 function it stands for, without the A/W suffix
+// ("DeleteFile", "RegCreateKey", "CreateService", ...), and asks the plan before it acts. A test
+// can make any single call fail with the error Windows would give, or every call of one kind; it
+// can also read which calls were made, to fail each of them in turn in later runs.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <string_view>
@@ -16,12 +18,16 @@ namespace vx::os {
 
 class FaultPlan {
  public:
-  // The `nth` call (1-based) of `operation` from now on fails with `error`.
+  // The `nth` call (1-based) of `operation` from now on fails with `error`. Several planned
+  // failures of one operation count independently; when two fall on one call the one planned
+  // first gives the error and both are used up.
   void FailCall(std::string operation, ErrorCode error, int nth = 1);
   // Every call of `operation` from now on fails with `error`.
   void FailAlways(std::string operation, ErrorCode error);
-  // The `index`th call (0-based) of any kind from the start of the log fails with `error`.
+  // The `index`th call (0-based) of any kind, counted from the start of the log, fails with
+  // `error`. It takes precedence over the failures planned by operation.
   void FailLoggedCall(size_t index, ErrorCode error);
+  // Forgets every planned failure and empties the log.
   void Clear();
 
   // Called by the fakes on each call: logs it and returns the injected error, or

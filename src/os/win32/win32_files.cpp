@@ -1,64 +1,318 @@
-// Placeholder, replaced with the real implementation.
+// The Win32 file, registry, profile, launcher, clock and process families, through the A
+// functions. Every failure reports the call's own code: the registry's return value, or
+// GetLastError where the function documents it.
 #include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
 
 #include "os/win32/win32_os.h"
 
 namespace vx::os {
+namespace {
+
+// A kernel object handle of CreateFileA; closed once, when the owner goes.
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE handle) : handle_(handle) {}
+  FileHandle(FileHandle&& other) noexcept
+      : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+  FileHandle& operator=(FileHandle&& other) noexcept {
+    std::swap(handle_, other.handle_);
+    return *this;
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() {
+    if (valid()) CloseHandle(handle_);
+  }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+// An open registry key; closed with RegCloseKey when the owner goes.
+class KeyHandle {
+ public:
+  explicit KeyHandle(HKEY key) : key_(key) {}
+  KeyHandle(KeyHandle&& other) noexcept : key_(std::exchange(other.key_, nullptr)) {}
+  KeyHandle& operator=(KeyHandle&& other) noexcept {
+    std::swap(key_, other.key_);
+    return *this;
+  }
+  KeyHandle(const KeyHandle&) = delete;
+  KeyHandle& operator=(const KeyHandle&) = delete;
+  ~KeyHandle() {
+    if (key_) RegCloseKey(key_);
+  }
+  HKEY get() const { return key_; }
+
+ private:
+  HKEY key_;
+};
+
+// A shell item list the shell allocated; freed with CoTaskMemFree when the owner goes.
+class ItemList {
+ public:
+  ItemList() = default;
+  ItemList(ItemList&& other) noexcept : list_(std::exchange(other.list_, nullptr)) {}
+  ItemList& operator=(ItemList&& other) noexcept {
+    std::swap(list_, other.list_);
+    return *this;
+  }
+  ItemList(const ItemList&) = delete;
+  ItemList& operator=(const ItemList&) = delete;
+  ~ItemList() { CoTaskMemFree(list_); }
+  PIDLIST_ABSOLUTE get() const { return list_; }
+  PIDLIST_ABSOLUTE* receive() { return &list_; }
+
+ private:
+  PIDLIST_ABSOLUTE list_ = nullptr;
+};
+
+ErrorCode LastError() {
+  return GetLastError();
+}
+
+const char* OrNull(const Ansi& text) {
+  return text.empty() ? nullptr : text.c_str();
+}
+
+DWORD Chunk(size_t remaining) {
+  return static_cast<DWORD>(std::min<size_t>(remaining, 1u << 20));
+}
+
+DWORD Attributes(const Ansi& path) {
+  return GetFileAttributesA(path.c_str());
+}
+
+class Win32RegistryKey : public RegistryKey {
+ public:
+  explicit Win32RegistryKey(KeyHandle key) : key_(std::move(key)) {}
+
+  ErrorCode ReadString(const Ansi& name, Ansi& value) const override {
+    // The value may change between the size query and the read: ask again while it grows.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      DWORD type = 0;
+      DWORD size = 0;
+      LONG result = RegQueryValueExA(key_.get(), name.c_str(), nullptr, &type, nullptr, &size);
+      if (result != ERROR_SUCCESS) return static_cast<ErrorCode>(result);
+      if (type != REG_SZ && type != REG_EXPAND_SZ) return ERROR_INVALID_DATATYPE;
+      Ansi buffer(size + 1, '\0');
+      DWORD filled = size;
+      result = RegQueryValueExA(key_.get(), name.c_str(), nullptr, &type,
+                                reinterpret_cast<BYTE*>(buffer.data()), &filled);
+      if (result == ERROR_MORE_DATA) continue;
+      if (result != ERROR_SUCCESS) return static_cast<ErrorCode>(result);
+      if (type != REG_SZ && type != REG_EXPAND_SZ) return ERROR_INVALID_DATATYPE;
+      buffer.resize(std::min<size_t>(filled, buffer.size()));
+      value.assign(buffer.c_str());  // the text ends at its first zero
+      return kErrorSuccess;
+    }
+    return ERROR_MORE_DATA;
+  }
+
+  ErrorCode WriteString(const Ansi& name, const Ansi& value) override {
+    if (value.size() >= std::numeric_limits<DWORD>::max()) return kErrorInvalidParameter;
+    return static_cast<ErrorCode>(RegSetValueExA(key_.get(), name.c_str(), 0, REG_SZ,
+                                                 reinterpret_cast<const BYTE*>(value.c_str()),
+                                                 static_cast<DWORD>(value.size() + 1)));
+  }
+
+  ErrorCode DeleteValue(const Ansi& name) override {
+    return static_cast<ErrorCode>(RegDeleteValueA(key_.get(), name.c_str()));
+  }
+
+ private:
+  KeyHandle key_;
+};
+
+}  // namespace
 
 Ansi Win32Shell::ShellFolderPath(int csidl) const {
-  return SpecialFolderPath(csidl);
+  ItemList list;
+  if (FAILED(SHGetSpecialFolderLocation(nullptr, csidl, list.receive())) || !list.get()) return {};
+  char buffer[MAX_PATH] = {};
+  if (!SHGetPathFromIDListA(list.get(), buffer)) return {};
+  return Ansi(buffer);
 }
-bool Win32FileSystem::FileExists(const Ansi&) const {
-  return false;
+
+bool Win32FileSystem::FileExists(const Ansi& path) const {
+  const DWORD attributes = Attributes(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
-bool Win32FileSystem::DirectoryExists(const Ansi&) const {
-  return false;
+
+bool Win32FileSystem::DirectoryExists(const Ansi& path) const {
+  const DWORD attributes = Attributes(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
-ErrorCode Win32FileSystem::CreateDirectories(const Ansi&) {
-  return kErrorAccessDenied;
+
+ErrorCode Win32FileSystem::CreateDirectories(const Ansi& path) {
+  // Each folder from the top down; a backslash that is the second byte of a double-byte
+  // character separates nothing.
+  Ansi folder;
+  auto create = [&]() -> ErrorCode {
+    if (folder.empty() || folder.back() == ':' || DirectoryExists(folder)) return kErrorSuccess;
+    if (folder == "\\" || (folder.size() <= 2 && folder.find_first_not_of('\\') == Ansi::npos))
+      return kErrorSuccess;
+    if (CreateDirectoryA(folder.c_str(), nullptr)) return kErrorSuccess;
+    const ErrorCode error = LastError();
+    // Another program may have made it meanwhile.
+    return error == ERROR_ALREADY_EXISTS && DirectoryExists(folder) ? kErrorSuccess : error;
+  };
+  for (size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
+    if ((c == '\\' || c == '/') && i > 0) {
+      // Network paths: the server and share names are no folders to make.
+      const bool unc_head =
+          path.rfind("\\\\", 0) == 0 &&
+          std::count(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(i), '\\') < 4;
+      if (!unc_head)
+        if (ErrorCode error = create()) return error;
+    }
+    folder.push_back(c);
+    if (IsDBCSLeadByte(static_cast<BYTE>(c)) && i + 1 < path.size()) folder.push_back(path[++i]);
+  }
+  return create();
 }
-ErrorCode Win32FileSystem::CopyFile(const Ansi&, const Ansi&, bool) {
-  return kErrorAccessDenied;
+
+ErrorCode Win32FileSystem::CopyFile(const Ansi& source, const Ansi& destination,
+                                    bool fail_if_exists) {
+  if (CopyFileA(source.c_str(), destination.c_str(), fail_if_exists ? TRUE : FALSE))
+    return kErrorSuccess;
+  return LastError();
 }
-ErrorCode Win32FileSystem::DeleteFile(const Ansi&) {
-  return kErrorAccessDenied;
+
+ErrorCode Win32FileSystem::DeleteFile(const Ansi& path) {
+  if (DeleteFileA(path.c_str())) return kErrorSuccess;
+  return LastError();
 }
-ErrorCode Win32FileSystem::ReadFile(const Ansi&, Bytes&) const {
-  return kErrorAccessDenied;
+
+ErrorCode Win32FileSystem::ReadFile(const Ansi& path, Bytes& data) const {
+  FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return LastError();
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.get(), &size)) return LastError();
+  if (static_cast<unsigned long long>(size.QuadPart) > std::numeric_limits<size_t>::max() / 2)
+    return kErrorNotEnoughMemory;
+  Bytes buffer(static_cast<size_t>(size.QuadPart));
+  size_t done = 0;
+  while (done < buffer.size()) {
+    DWORD read = 0;
+    if (!::ReadFile(file.get(), buffer.data() + done, Chunk(buffer.size() - done), &read, nullptr))
+      return LastError();
+    if (read == 0) break;  // the file became shorter meanwhile
+    done += read;
+  }
+  buffer.resize(done);
+  data = std::move(buffer);
+  return kErrorSuccess;
 }
-ErrorCode Win32FileSystem::WriteFile(const Ansi&, const Bytes&) {
-  return kErrorAccessDenied;
+
+ErrorCode Win32FileSystem::WriteFile(const Ansi& path, const Bytes& data) {
+  FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return LastError();
+  size_t done = 0;
+  while (done < data.size()) {
+    DWORD written = 0;
+    if (!::WriteFile(file.get(), data.data() + done, Chunk(data.size() - done), &written, nullptr))
+      return LastError();
+    if (written == 0) return kErrorDiskFull;
+    done += written;
+  }
+  return kErrorSuccess;
 }
-ErrorCode Win32FileSystem::ReplaceFile(const Ansi&, const Ansi&) {
-  return kErrorAccessDenied;
+
+ErrorCode Win32FileSystem::ReplaceFile(const Ansi& source, const Ansi& target) {
+  if (MoveFileExA(source.c_str(), target.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return kErrorSuccess;
+  return LastError();
 }
-ErrorCode Win32Registry::CreateKey(const Ansi&, uint32_t, std::unique_ptr<RegistryKey>&) {
-  return kErrorAccessDenied;
+
+ErrorCode Win32Registry::CreateKey(const Ansi& subkey, uint32_t access,
+                                   std::unique_ptr<RegistryKey>& key) {
+  key.reset();
+  HKEY opened = nullptr;
+  const LONG result =
+      RegCreateKeyExA(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      static_cast<REGSAM>(access), nullptr, &opened, nullptr);
+  if (result != ERROR_SUCCESS) return static_cast<ErrorCode>(result);
+  key = std::make_unique<Win32RegistryKey>(KeyHandle(opened));
+  return kErrorSuccess;
 }
-ErrorCode Win32Profile::WriteString(const Ansi&, const Ansi&, const Ansi&, const Ansi&) {
-  return kErrorAccessDenied;
+
+ErrorCode Win32Profile::WriteString(const Ansi& section, const Ansi& key, const Ansi& value,
+                                    const Ansi& file) {
+  SetLastError(ERROR_SUCCESS);
+  if (WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), file.c_str()))
+    return kErrorSuccess;
+  const ErrorCode error = LastError();
+  return error != ERROR_SUCCESS ? error : static_cast<ErrorCode>(ERROR_GEN_FAILURE);
 }
-ErrorCode Win32Profile::Flush(const Ansi&) {
-  return kErrorAccessDenied;
+
+ErrorCode Win32Profile::Flush(const Ansi& file) {
+  // The flush form reports FALSE on some systems although it did its work; only a failure
+  // that names a cause counts.
+  SetLastError(ERROR_SUCCESS);
+  if (WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str())) return kErrorSuccess;
+  return LastError();
 }
-intptr_t Win32Launcher::ShellExecute(const Ansi&, const Ansi&, const Ansi&, const Ansi&, int) {
-  return 0;
+
+intptr_t Win32Launcher::ShellExecute(const Ansi& verb, const Ansi& file, const Ansi& parameters,
+                                     const Ansi& directory, int show_command) {
+  HINSTANCE result = ShellExecuteA(nullptr, OrNull(verb), file.c_str(), OrNull(parameters),
+                                   OrNull(directory), show_command);
+  return reinterpret_cast<intptr_t>(result);
 }
+
 uint32_t Win32Clock::TickCount() const {
   return GetTickCount();
 }
+
 void Win32Clock::Sleep(uint32_t milliseconds) {
   ::Sleep(milliseconds);
 }
-Ansi Win32System::ErrorMessage(ErrorCode) const {
-  return {};
+
+Ansi Win32System::ErrorMessage(ErrorCode code) const {
+  char buffer[1024] = {};
+  const DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                     buffer, static_cast<DWORD>(sizeof buffer), nullptr);
+  Ansi text(buffer, std::min<size_t>(length, sizeof buffer));
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
 }
+
 Ansi Win32System::ModulePath() const {
-  return {};
+  Ansi buffer(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD length =
+        GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return {};
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return buffer;
+    }
+    if (buffer.size() >= 32768) return {};  // the longest path the system has
+    buffer.resize(buffer.size() * 2);
+  }
 }
+
 bool Win32System::IsNtPlatform() const {
-  return true;
+  OSVERSIONINFOA info{};
+  info.dwOSVersionInfoSize = sizeof info;
+  if (!GetVersionExA(&info)) return false;
+  return info.dwPlatformId == VER_PLATFORM_WIN32_NT;
 }
+
 void Win32System::ExitProcess(uint32_t exit_code) {
   ::ExitProcess(exit_code);
 }

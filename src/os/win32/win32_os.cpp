@@ -58,6 +58,22 @@ CompareResult Win32Locale::CompareUserDefault(std::string_view a, std::string_vi
   }
 }
 
+CompareResult Win32Locale::CompareUserDefaultIgnoreCase(std::string_view a,
+                                                        std::string_view b) const {
+  int r = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), Length(a.size()), b.data(),
+                         Length(b.size()));
+  switch (r) {
+    case CSTR_LESS_THAN:
+      return kLessThan;
+    case CSTR_EQUAL:
+      return kEqual;
+    case CSTR_GREATER_THAN:
+      return kGreaterThan;
+    default:
+      return kCompareFailed;
+  }
+}
+
 uint16_t Win32Locale::UserDefaultLangId() const {
   return GetUserDefaultLangID();
 }
@@ -78,6 +94,10 @@ unsigned Win32Locale::DefaultAnsiCodePage(uint16_t langid) const {
 
 unsigned Win32Locale::SystemAnsiCodePage() const {
   return GetACP();
+}
+
+bool Win32Locale::IsLeadByte(unsigned char byte) const {
+  return IsDBCSLeadByte(byte) != FALSE;
 }
 
 Ansi Win32Shell::SpecialFolderPath(int csidl) const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "os/os.h"
+#include "os/win32/win32_folder_browser.h"
 
 namespace vx::os {
 
@@ -11,10 +12,12 @@ class Win32Locale : public Locale {
   Utf16 FromAnsi(std::string_view text) const override;
   Utf16 FromCodePage(unsigned code_page, std::string_view text) const override;
   CompareResult CompareUserDefault(std::string_view a, std::string_view b) const override;
+  CompareResult CompareUserDefaultIgnoreCase(std::string_view a, std::string_view b) const override;
   uint16_t UserDefaultLangId() const override;
   Utf16 LanguageName(uint16_t langid) const override;
   unsigned DefaultAnsiCodePage(uint16_t langid) const override;
   unsigned SystemAnsiCodePage() const override;
+  bool IsLeadByte(unsigned char byte) const override;
 };
 
 class Win32Shell : public Shell {
@@ -88,8 +91,6 @@ class Win32System : public System {
   bool IsNtPlatform() const override;
   [[noreturn]] void ExitProcess(uint32_t exit_code) override;
 };
-
-class Win32FolderBrowser : public FolderBrowser {};
 
 struct Win32Os {
   Win32Locale locale;

@@ -1,12 +1,80 @@
-// Placeholder, replaced with the real implementation.
 #include <windows.h>
+#include <objbase.h>
+#include <objidl.h>
+#include <shlobj.h>
+
+#include <utility>
 
 #include "os/win32/win32_os.h"
 
 namespace vx::os {
+namespace {
 
-ShellLinkResult Win32ShellLinks::Save(const ShellLinkData&, const Utf16&) {
-  return {ShellLinkResult::Stage::CreateFailed, static_cast<HResult>(0x80004005)};
+// One reference to a COM object, released when the owner goes.
+template <typename Interface>
+class ComPtr {
+ public:
+  ComPtr() = default;
+  ~ComPtr() { Reset(); }
+  ComPtr(const ComPtr&) = delete;
+  ComPtr& operator=(const ComPtr&) = delete;
+  ComPtr(ComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+  ComPtr& operator=(ComPtr&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      p_ = std::exchange(other.p_, nullptr);
+    }
+    return *this;
+  }
+
+  Interface* operator->() const { return p_; }
+  // Where a creating call puts the new reference; releases the one held before.
+  void** OutVoid() {
+    Reset();
+    return reinterpret_cast<void**>(&p_);
+  }
+
+  // Asks the object for another of its interfaces.
+  template <typename Other>
+  HRESULT As(REFIID iid, ComPtr<Other>& out) const {
+    return p_->QueryInterface(iid, out.OutVoid());
+  }
+
+ private:
+  void Reset() {
+    if (p_) std::exchange(p_, nullptr)->Release();
+  }
+  Interface* p_ = nullptr;
+};
+
+}  // namespace
+
+ShellLinkResult Win32ShellLinks::Save(const ShellLinkData& link, const Utf16& file) {
+  using Stage = ShellLinkResult::Stage;
+  ComPtr<IUnknown> object;
+  HRESULT hr =
+      CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                       IID_IUnknown, object.OutVoid());
+  if (FAILED(hr)) return {Stage::CreateFailed, static_cast<HResult>(hr)};
+  ComPtr<IShellLinkA> shell_link;
+  hr = object.As(IID_IShellLinkA, shell_link);
+  if (FAILED(hr)) return {Stage::InterfaceMissing, static_cast<HResult>(hr)};
+
+  // The setters' results are not looked at: what they refuse shows in the saved file.
+  shell_link->SetPath(link.path.c_str());
+  shell_link->SetWorkingDirectory(link.working_directory.c_str());
+  shell_link->SetArguments(link.arguments.c_str());
+  shell_link->SetDescription(link.description.c_str());
+  shell_link->SetShowCmd(link.show_command);
+  if (link.hot_key != 0) shell_link->SetHotkey(link.hot_key);
+  shell_link->SetIconLocation(link.icon_location.c_str(), link.icon_index);
+
+  ComPtr<IPersistFile> persist;
+  hr = object.As(IID_IPersistFile, persist);
+  if (FAILED(hr)) return {Stage::InterfaceMissing, static_cast<HResult>(hr)};
+  hr = persist->Save(reinterpret_cast<const wchar_t*>(file.c_str()), TRUE);
+  if (hr != S_OK) return {Stage::SaveFailed, static_cast<HResult>(hr)};
+  return {};
 }
 
 }  // namespace vx::os

@@ -102,6 +102,7 @@ class ControlPeer : public Peer {
   ControlPeer& operator=(const ControlPeer&) = delete;
 
   void Update(Prop what) override;
+  uintptr_t WindowHandle() const override { return reinterpret_cast<uintptr_t>(hwnd_); }
 
   Backend& backend() const { return backend_; }
   Control& control() const { return control_; }

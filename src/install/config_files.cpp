@@ -1,0 +1,70 @@
+#include "install/config_files.h"
+
+#include "base/error.h"
+#include "lang/catalogue.h"
+
+namespace vx::install {
+
+void SuiteConfigFiles::WriteAdminAccount(const Ansi& server_folder, const Utf16& password) const {
+  const LineList lines = {
+      "Username=Admin",
+      "Password=" + os_.locale.ToAnsi(password),
+      "Realname=" + os_.locale.ToAnsi(languages_.GetConstant("SPsychic")),
+      "[Admin]",
+  };
+  Write(server_folder + "accounts\\Admin.uac", lines);
+}
+
+void SuiteConfigFiles::UpdateServerSettings(const Ansi& server_folder, const Ansi& admin_folder,
+                                            bool install_admin) const {
+  const Ansi path = server_folder + "Settings.ini";
+  LineList lines = ReadIfExists(path);
+  AddHeaderIfMissing(os_.locale, lines, "[INI-Version]", "1");
+  // A location recorded before is kept, also when the program now goes elsewhere.
+  if (install_admin)
+    AddHeaderIfMissing(os_.locale, lines, "[Vexora Administration Location]",
+                       "\"" + admin_folder + "VexoraAdmin.exe\"");
+  SetHeaderValue(os_.locale, lines, "[Vexora GUI Language]", CurrentLangId());
+  Write(path, lines);
+}
+
+void SuiteConfigFiles::UpdateAdminPreferences(const Ansi& admin_folder) const {
+  const Ansi path = admin_folder + "Preferences.ini";
+  LineList lines = ReadIfExists(path);
+  SetHeaderValue(os_.locale, lines, "[Language]", CurrentLangId());
+  Write(path, lines);
+}
+
+LineList SuiteConfigFiles::ReadIfExists(const Ansi& path) const {
+  if (!os_.files.FileExists(path)) return {};
+  os::Bytes bytes;
+  if (os::ErrorCode code = os_.files.ReadFile(path, bytes))
+    throw Error(FileError(u"Cannot open file \"%s\". %s", path, code));
+  return SplitLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void SuiteConfigFiles::Write(const Ansi& path, const LineList& lines) const {
+  const Ansi text = JoinLines(lines);
+  // Beside the file, so that the replacement stays on its volume and is one step.
+  const Ansi temporary = path + ".new";
+  os::ErrorCode code = os_.files.WriteFile(temporary, os::Bytes(text.begin(), text.end()));
+  if (!code) code = os_.files.ReplaceFile(temporary, path);
+  if (code) {
+    os_.files.DeleteFile(temporary);
+    throw Error(FileError(u"Cannot create file \"%s\". %s", path, code));
+  }
+}
+
+Ansi SuiteConfigFiles::CurrentLangId() const {
+  return std::to_string(languages_.CurrentLangId());
+}
+
+Utf16 SuiteConfigFiles::FileError(const char16_t* pattern, const Ansi& path,
+                                  os::ErrorCode code) const {
+  Utf16 text = pattern;
+  text.replace(text.find(u"%s"), 2, os_.locale.FromAnsi(path));
+  text.replace(text.find(u"%s"), 2, os_.locale.FromAnsi(os_.system.ErrorMessage(code)));
+  return text;
+}
+
+}  // namespace vx::install

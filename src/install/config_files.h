@@ -1,0 +1,55 @@
+// The configuration files the installation leaves for the suite's programs: the server's
+// administration account ("accounts\Admin.uac") and settings ("Settings.ini") in the server
+// folder, the administration program's preferences ("Preferences.ini") in its folder.
+//
+// Each operation reads its file (when it exists), changes it as a list of lines and writes it
+// back whole, in the system's ANSI code page with CR LF after every line. A file is never
+// written in place: the new content goes to a temporary file in the same folder, which then
+// replaces the old file in one step, so a write that fails half way (a full disk, a crash)
+// leaves the old file as it was.
+//
+// Failures raise vx::Error: "Cannot open file "NAME". MESSAGE" when an existing file cannot be
+// read, "Cannot create file "NAME". MESSAGE" when it cannot be written (MESSAGE: the system's
+// text for the error).
+#pragma once
+
+#include "base/text.h"
+#include "install/line_list.h"
+#include "os/os.h"
+
+namespace vx::lang {
+class TLanguageCatalogue;
+}
+
+namespace vx::install {
+
+class SuiteConfigFiles {
+ public:
+  // `languages` gives the current LANGID and texts at each call.
+  SuiteConfigFiles(os::Os& os, const lang::TLanguageCatalogue& languages)
+      : os_(os), languages_(languages) {}
+
+  // Writes server_folder + "accounts\Admin.uac" anew: "Username=Admin", "Password=" and the
+  // password as typed, "Realname=" and the current text of "SPsychic", "[Admin]". The folder
+  // "accounts" must exist. Folders end in a backslash.
+  void WriteAdminAccount(const Ansi& server_folder, const Utf16& password) const;
+  // Updates server_folder + "Settings.ini": "[INI-Version]" 1 when missing; the administration
+  // program's quoted path when it is being installed and no location is recorded yet; the
+  // current LANGID under "[Vexora GUI Language]". Written also when nothing changed.
+  void UpdateServerSettings(const Ansi& server_folder, const Ansi& admin_folder,
+                            bool install_admin) const;
+  // Updates admin_folder + "Preferences.ini": the current LANGID under "[Language]".
+  void UpdateAdminPreferences(const Ansi& admin_folder) const;
+
+ private:
+  // The file's lines; none when it does not exist.
+  LineList ReadIfExists(const Ansi& path) const;
+  void Write(const Ansi& path, const LineList& lines) const;
+  Ansi CurrentLangId() const;
+  Utf16 FileError(const char16_t* pattern, const Ansi& path, os::ErrorCode code) const;
+
+  os::Os& os_;
+  const lang::TLanguageCatalogue& languages_;
+};
+
+}  // namespace vx::install

@@ -1,0 +1,100 @@
+// The installation run: everything one installation of the suite leaves behind, in order.
+//
+// The run reads the setup choices once at its start through InstallationView (the wizard form
+// implements it; nothing else of the form is seen here) and reports its progress back through
+// it. Payload files are taken by bare name from the process's working folder.
+//
+// Failures the run can go past are passed over as the installer always did (copies,
+// deletions, folder creation, the service's removal); a refused service registration is shown
+// in a dialog; any other failure raises vx::Error and ends the run where it happened, with what
+// was done before left in place. When the user gives up over a program that is in use, the
+// process ends at once with exit code 1602 (ERROR_INSTALL_USEREXIT), which deployment tools read
+// as "cancelled by the user".
+#pragma once
+
+#include <cstdint>
+
+#include "base/text.h"
+#include "os/os.h"
+#include "ui/application.h"
+
+namespace vx {
+class TShortcutLink;
+class TbtSvcMan;
+namespace lang {
+class TLanguageCatalogue;
+}
+}  // namespace vx
+
+namespace vx::install {
+
+// The choices that drive one installation, as the wizard's controls hold them.
+struct SetupChoices {
+  bool install_server = false;
+  Utf16 server_folder;
+  bool load_server = false;
+  bool server_desktop_shortcut = false;
+  bool system_service = false;
+  bool install_admin = false;
+  Utf16 admin_folder;
+  bool load_admin = false;
+  bool admin_desktop_shortcut = false;
+  bool create_admin = false;
+  Utf16 admin_password;
+};
+
+// What the run sees of the form that started it.
+class InstallationView {
+ public:
+  virtual ~InstallationView() = default;
+  virtual SetupChoices Choices() const = 0;
+  // The pages give way to the progress display, which starts at 0 of 100.
+  virtual void BeginProgress() = 0;
+  virtual void StepProgress(int amount) = 0;
+  // The display shows 100, the status text, and the way on (Finish).
+  virtual void CompleteProgress(const Utf16& status) = 0;
+};
+
+// A view that shows nothing: the quiet installation reads the choices and touches no control.
+class QuietView : public InstallationView {
+ public:
+  explicit QuietView(const InstallationView& form) : form_(form) {}
+  SetupChoices Choices() const override { return form_.Choices(); }
+  void BeginProgress() override {}
+  void StepProgress(int) override {}
+  void CompleteProgress(const Utf16&) override {}
+
+ private:
+  const InstallationView& form_;
+};
+
+// Exit code of a setup the user gave up (Windows Installer's ERROR_INSTALL_USEREXIT).
+constexpr uint32_t kExitUserCancelled = 1602;
+
+// The suite's home page, written into the program group's Internet shortcut.
+inline constexpr char kSuiteWebAddress[] = "https://www.vexora-suite.org/";
+
+// The service the server runs as.
+inline constexpr char kServiceName[] = "VexoraSvc";
+
+// What the run works with. `services` is null where no service manager could be had.
+struct InstallationContext {
+  os::Os& os;
+  ui::Application& app;
+  const lang::TLanguageCatalogue& languages;
+  TShortcutLink& shortcuts;
+  TbtSvcMan* services;
+};
+
+// Installs the suite as `view` chooses.
+void RunInstallation(const InstallationContext& context, InstallationView& view);
+
+// Removes the installed program file at `path` before it is replaced. When it cannot be
+// deleted, asks the user (the message constant `running_message`) to let the setup end the
+// program (Yes; for the server the service is stopped first), try again (Retry) or give up
+// (Abort: the process ends with kExitUserCancelled). Returns once no file is left at `path`.
+enum class ProgramVariant { Server, Administration };
+void ReplaceRunningProgram(const InstallationContext& context, const Ansi& path,
+                           ProgramVariant variant);
+
+}  // namespace vx::install

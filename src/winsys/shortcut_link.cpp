@@ -1,0 +1,105 @@
+#include "winsys/shortcut_link.h"
+
+#include <cstdio>
+
+namespace vx {
+namespace {
+
+// Show commands as the shell stores them.
+constexpr int kSwShowMaximized = 3;
+constexpr int kSwShowMinNoActive = 7;
+constexpr int kSwRestore = 9;
+
+// HOTKEYF_CONTROL | HOTKEYF_ALT in the high byte of a hot-key value.
+constexpr uint16_t kCtrlAlt = 0x0600;
+
+}  // namespace
+
+TShortcutLink::TShortcutLink(std::string name, ui::Control* owner, os::Os& os)
+    : ui::Component(std::move(name), owner), os_(os) {}
+
+void TShortcutLink::SetHotKey(const Ansi& value) {
+  // Bytes compare unsigned: a character of the code page's upper half is a key like any other.
+  const auto first = value.empty() ? uint8_t{0} : static_cast<uint8_t>(value.front());
+  if (first < ' ')
+    hot_key_ = ' ';
+  else if (first >= 'a' && first <= 'z')
+    hot_key_ = static_cast<char>(first - 'a' + 'A');
+  else
+    hot_key_ = static_cast<char>(first);
+}
+
+TShowCmd TShortcutLink::ShowCmd() const {
+  switch (show_command_) {
+    case kSwShowMaximized:
+      return scShowMaximized;
+    case kSwShowMinNoActive:
+      return scShowMinimized;
+    default:
+      return scShowNormal;
+  }
+}
+
+void TShortcutLink::SetShowCmd(TShowCmd value) {
+  switch (value) {
+    case scShowMaximized:
+      show_command_ = kSwShowMaximized;
+      break;
+    case scShowMinimized:
+      show_command_ = kSwShowMinNoActive;
+      break;
+    case scShowNormal:
+      show_command_ = kSwRestore;
+      break;
+  }
+}
+
+void TShortcutLink::CreateShortcut() {
+  os::ShellLinkData link;
+  link.path = target_;
+  link.working_directory = working_dir_;
+  link.arguments = arguments_;
+  link.description = description_;
+  link.show_command = show_command_;
+  const auto key = static_cast<uint8_t>(hot_key_);
+  link.hot_key = key > ' ' ? static_cast<uint16_t>(kCtrlAlt + key) : uint16_t{0};
+  link.icon_location = icon_location_;
+  link.icon_index = icon_number_;
+
+  const os::ShellLinkResult result = os_.links.Save(link, os_.locale.FromAnsi(shortcut_file_));
+  switch (result.stage) {
+    case os::ShellLinkResult::Stage::Saved:
+      return;
+    case os::ShellLinkResult::Stage::CreateFailed:
+    case os::ShellLinkResult::Stage::InterfaceMissing:
+      throw Error(ComErrorMessage(result.result));
+    case os::ShellLinkResult::Stage::SaveFailed:
+      throw EShortcutError(u"Unable to create .lnk file");
+  }
+}
+
+Utf16 TShortcutLink::ComErrorMessage(os::HResult result) const {
+  const Ansi text = os_.system.ErrorMessage(static_cast<os::ErrorCode>(result));
+  if (!text.empty()) return os_.locale.FromAnsi(text);
+  char code[16];
+  std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(result));
+  return u"COM error 0x" + AsciiToUtf16(code);
+}
+
+Ansi TShortcutLink::DesktopFolder() const {
+  return GetShellFolder(os::kCsidlDesktopDirectory);
+}
+
+Ansi TShortcutLink::ProgramsFolder() const {
+  return GetShellFolder(os::kCsidlPrograms);
+}
+
+Ansi TShortcutLink::StartupFolder() const {
+  return GetShellFolder(os::kCsidlStartup);
+}
+
+Ansi TShortcutLink::GetShellFolder(int csidl) const {
+  return os_.shell.ShellFolderPath(csidl);
+}
+
+}  // namespace vx

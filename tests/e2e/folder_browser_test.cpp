@@ -1,0 +1,198 @@
+// The folder browser with the real shell dialog: folder_browser_host.exe runs the program's
+// component, this test plays the user in the dialog from outside and reads the component's
+// results from the host's report.
+//
+// The shell's dialog is a "#32770" window whose tree is the SysTreeView32 child 14145 and whose
+// title is the static child 14146 (the control ids of the system's dialog template, which Wine
+// keeps); OK and Cancel are the buttons 1 and 2. A folder is selected as a program would do it,
+// with BFFM_SETSELECTIONW and the folder's path.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver.h"
+
+namespace vx::e2e {
+namespace {
+
+constexpr int kTreeId = 14145;
+constexpr int kTitleId = 14146;
+constexpr int kEditId = 14149;
+
+using Round = std::map<std::string, std::string>;
+
+// A folder of its own on drive C:, removed with what the test put in it.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    path_ = L"C:\\VxBrowse" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(path_.c_str(), nullptr);
+  }
+  ~ScratchFolder() {
+    for (const std::wstring& sub : made_) RemoveDirectoryW(sub.c_str());
+    RemoveDirectoryW(path_.c_str());
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  std::wstring Make(const std::wstring& name) {
+    std::wstring sub = path_ + L"\\" + name;
+    if (!CreateDirectoryW(sub.c_str(), nullptr)) throw DriverError("cannot create " + Narrow(sub));
+    made_.push_back(sub);
+    return sub;
+  }
+  const std::wstring& path() const { return path_; }
+
+ private:
+  std::wstring path_;
+  std::vector<std::wstring> made_;
+};
+
+std::string Utf8(const std::wstring& text) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 1) return {};
+  std::string out(static_cast<size_t>(n - 1), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+// folder_browser_host.exe, started with a report file of its own.
+class Host {
+ public:
+  Host(int rounds, const std::wstring& title, bool validate = false)
+      : report_(TempFile()),
+        program_(RequiredEnv(L"VX_HOSTS_DIR") + L"\\folder_browser_host.exe",
+                 L"\"" + report_ + L"\" " + std::to_wstring(rounds) + L" \"" + title + L"\"" +
+                     (validate ? L" validate" : L""),
+                 RequiredEnv(L"VX_HOSTS_DIR")) {}
+  ~Host() { DeleteFileW(report_.c_str()); }
+
+  // The shown browse dialog of the host, other than `previous` (which may still be closing).
+  Window WaitForDialog(const Window& previous = Window()) const {
+    Window found;
+    WaitUntil([&] {
+      for (const Window& w : program_.TopWindows()) {
+        if (w.handle() == previous.handle() || !IsWindowVisible(w.handle())) continue;
+        HWND tree = GetDlgItem(w.handle(), kTreeId);
+        if (w.ClassName() == L"#32770" && tree && Window(tree).ClassName() == L"SysTreeView32") {
+          found = w;
+          return true;
+        }
+      }
+      return false;
+    });
+    if (!found) throw DriverError("the folder browser did not show");
+    return found;
+  }
+
+  // Waits for the host's end and reads its report, one map per round.
+  std::vector<Round> Finish() {
+    std::optional<DWORD> exit_code = program_.WaitForExit();
+    if (!exit_code) throw DriverError("the host did not end");
+    if (*exit_code != 0) throw DriverError("the host failed with " + std::to_string(*exit_code));
+    std::string text;
+    if (FILE* in = _wfopen(report_.c_str(), L"rb")) {
+      char chunk[4096];
+      for (size_t n; (n = std::fread(chunk, 1, sizeof(chunk), in)) > 0;) text.append(chunk, n);
+      std::fclose(in);
+    }
+    std::istringstream lines(text);
+    std::vector<Round> rounds;
+    std::string line;
+    while (std::getline(lines, line)) {
+      const size_t space = line.find(' ');
+      const std::string key = line.substr(0, space);
+      const std::string value = space == std::string::npos ? "" : line.substr(space + 1);
+      if (key == "round") rounds.emplace_back();
+      if (!rounds.empty()) rounds.back()[key] = value;
+    }
+    return rounds;
+  }
+
+  const Program& program() const { return program_; }
+
+ private:
+  static std::wstring TempFile() {
+    wchar_t folder[MAX_PATH] = {};
+    wchar_t file[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, folder);
+    GetTempFileNameW(folder, L"vxb", 0, file);
+    return file;
+  }
+
+  std::wstring report_;
+  Program program_;
+};
+
+Window Item(const Window& dialog, int id) {
+  HWND item = GetDlgItem(dialog.handle(), id);
+  if (!item) throw DriverError("the folder browser has no control " + std::to_string(id));
+  return Window(item);
+}
+
+void WaitClosed(const Window& dialog) {
+  if (!WaitUntil([&] { return !IsWindow(dialog.handle()); }))
+    throw DriverError("the folder browser did not close");
+}
+
+TEST(FolderBrowser, AChosenFolderIsReturnedAndACancelLaterKeepsIt) {
+  ScratchFolder scratch;
+  const std::wstring chosen = scratch.Make(L"Chosen");
+  const std::wstring other = scratch.Make(L"Other");
+  const std::wstring title = L"Выберите папку — 选择文件夹";
+  Host host(2, title);
+
+  Window dialog = host.WaitForDialog();
+  EXPECT_EQ(Item(dialog, kTitleId).Text(), title);
+  Window owner(GetWindow(dialog.handle(), GW_OWNER));
+  EXPECT_EQ(owner.Name(), L"BrowseOwner");
+  EXPECT_FALSE(owner.Enabled());  // modal to its owner
+  dialog.SendWithText(BFFM_SETSELECTIONW, TRUE, chosen);
+  Item(dialog, IDOK).Click();
+  WaitClosed(dialog);
+
+  Window second = host.WaitForDialog(dialog);
+  second.SendWithText(BFFM_SETSELECTIONW, TRUE, other);
+  Item(second, IDCANCEL).Click();
+
+  std::vector<Round> rounds = host.Finish();
+  ASSERT_EQ(rounds.size(), 2u);
+  EXPECT_EQ(rounds[0]["result"], "1");
+  EXPECT_EQ(rounds[0]["path"], Utf8(chosen));
+  EXPECT_EQ(rounds[0]["name"], "Chosen");
+  EXPECT_EQ(rounds[0]["item"], "1");
+  EXPECT_EQ(rounds[0]["hwnd"], "1");
+  // The cancel changed nothing.
+  EXPECT_EQ(rounds[1]["result"], "0");
+  EXPECT_EQ(rounds[1]["path"], Utf8(chosen));
+  EXPECT_EQ(rounds[1]["name"], "Chosen");
+  EXPECT_EQ(rounds[1]["image"], rounds[0]["image"]);
+  EXPECT_EQ(rounds[1]["item"], "1");
+}
+
+TEST(FolderBrowser, ACancelledFirstDialogLeavesNoChoice) {
+  Host host(1, L"Select where to install Vexora.\r\n\r\nThe subdirectory");
+  Window dialog = host.WaitForDialog();
+  EXPECT_EQ(Item(dialog, kTitleId).Text(),
+            L"Select where to install Vexora.\r\n\r\nThe subdirectory");
+  Item(dialog, IDCANCEL).Click();
+
+  std::vector<Round> rounds = host.Finish();
+  ASSERT_EQ(rounds.size(), 1u);
+  EXPECT_EQ(rounds[0]["result"], "0");
+  EXPECT_EQ(rounds[0]["path"], "");
+  EXPECT_EQ(rounds[0]["name"], "");
+  EXPECT_EQ(rounds[0]["image"], "-1");
+  EXPECT_EQ(rounds[0]["item"], "0");
+  EXPECT_EQ(rounds[0]["hwnd"], "1");  // the dialog's notifications reached the component
+}
+
+}  // namespace
+}  // namespace vx::e2e

@@ -1,0 +1,135 @@
+// The shortcut writer with the real shell: the .lnk files it saves are read back by their
+// published layout, not through the shell's link object that wrote them.
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "driver.h"
+#include "lnk_reader.h"
+
+namespace vx::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::wstring ShellFolder(int csidl) {
+  wchar_t path[MAX_PATH];
+  if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path)))
+    throw DriverError("no shell folder " + std::to_string(csidl));
+  return path;
+}
+
+class ShortcutLinkHost : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ =
+        fs::temp_directory_path() / ("VexoraShortcuts" + std::to_string(GetCurrentProcessId()));
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+    fs::create_directories(folder_);
+    // A target that exists, as the run's targets do once their files are copied.
+    std::ofstream(folder_ / "Vexora.exe", std::ios::binary) << "MZ";
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  std::wstring Path(const std::wstring& name) const { return (folder_ / name).wstring(); }
+
+  // Runs the host with `steps`; its exit code, with its report lines in report_.
+  DWORD RunHost(const std::wstring& steps) {
+    const std::wstring report = Path(L"report.txt");
+    Program host(RequiredEnv(L"VX_HOSTS_DIR") + L"\\shortcut_host.exe",
+                 L"\"" + report + L"\" " + steps, folder_.wstring());
+    const std::optional<DWORD> code = host.WaitForExit();
+    EXPECT_TRUE(code.has_value()) << "the host did not end";
+    report_.clear();
+    std::ifstream in(report);
+    for (std::string line; std::getline(in, line);) report_.push_back(line);
+    return code.value_or(0xFFFFFFFF);
+  }
+
+  fs::path folder_;
+  std::vector<std::string> report_;
+};
+
+TEST_F(ShortcutLinkHost, WritesEveryPropertyAndCarriesThemToTheNextShortcut) {
+  const std::wstring target = Path(L"Vexora.exe");
+  const std::wstring work = folder_.wstring() + L"\\";
+  const std::wstring icon = L"C:\\windows\\system32\\shell32.dll";
+  const std::wstring steps =
+      L"\"file=" + Path(L"Normal.lnk") + L"\" \"target=" + target + L"\" \"workdir=" + work +
+      L"\" \"description=Administration program for Vexora\" \"arguments=-x \\\"a b\\\"\"" +
+      L" \"icon=" + icon + L"\" iconnumber=3 hotkey=a create" +
+      // Only the file, the window state and the hot key change from here on.
+      L" \"file=" + Path(L"Minimized.lnk") + L"\" show=min hotkey= create" + L" \"file=" +
+      Path(L"Maximized.lnk") + L"\" show=max \"hotkey= \" create";
+  ASSERT_EQ(RunHost(steps), 0u) << testing::PrintToString(report_);
+  EXPECT_EQ(report_, (std::vector<std::string>{"hotkey=A", "hotkey= ", "hotkey= "}));
+
+  const struct {
+    const wchar_t* file;
+    uint32_t show_command;
+    uint16_t hot_key;
+  } cases[] = {
+      {L"Normal.lnk", 9, 0x0641},  // SW_RESTORE; Ctrl+Alt+A
+      {L"Minimized.lnk", 7, 0},    // SW_SHOWMINNOACTIVE
+      {L"Maximized.lnk", 3, 0},    // SW_SHOWMAXIMIZED
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.file));
+    const LnkFile lnk = ReadLnk(Path(c.file));
+    EXPECT_EQ(lnk.show_command, c.show_command);
+    EXPECT_EQ(lnk.hot_key, c.hot_key);
+    EXPECT_TRUE(_wcsicmp(lnk.local_base_path.c_str(), target.c_str()) == 0)
+        << Narrow(lnk.local_base_path);
+    EXPECT_EQ(lnk.working_dir.value_or(L"(none)"), work);
+    EXPECT_EQ(lnk.description.value_or(L"(none)"), L"Administration program for Vexora");
+    EXPECT_EQ(lnk.arguments.value_or(L"(none)"), L"-x \"a b\"");
+    EXPECT_EQ(lnk.icon_location.value_or(L"(none)"), icon);
+    EXPECT_EQ(lnk.icon_index, 3);
+  }
+}
+
+TEST_F(ShortcutLinkHost, ANewWriterGivesANormalWindowAndNoHotKeyOrIcon) {
+  ASSERT_EQ(RunHost(L"\"file=" + Path(L"Plain.lnk") + L"\" \"target=" + Path(L"Vexora.exe") +
+                    L"\" create"),
+            0u);
+  const LnkFile lnk = ReadLnk(Path(L"Plain.lnk"));
+  EXPECT_EQ(lnk.show_command, 9u);
+  EXPECT_EQ(lnk.hot_key, 0);
+  EXPECT_EQ(lnk.icon_index, 0);
+  EXPECT_EQ(lnk.description.value_or(L""), L"");
+  EXPECT_EQ(lnk.arguments.value_or(L""), L"");
+  EXPECT_EQ(lnk.icon_location.value_or(L""), L"");
+}
+
+TEST_F(ShortcutLinkHost, AFolderThatDoesNotExistRaisesTheShortcutError) {
+  const std::wstring file = Path(L"No Such Folder\\Vexora.lnk");
+  EXPECT_EQ(RunHost(L"\"file=" + file + L"\" \"target=" + Path(L"Vexora.exe") + L"\" create"), 1u);
+  EXPECT_EQ(report_, (std::vector<std::string>{"EShortcutError: Unable to create .lnk file"}));
+  EXPECT_FALSE(PathExists(file));
+  EXPECT_FALSE(PathExists(Path(L"No Such Folder")));
+}
+
+TEST_F(ShortcutLinkHost, FoldersAreTheShellsOwn) {
+  ASSERT_EQ(RunHost(L"folders"), 0u);
+  const std::vector<std::string> expected = {
+      "desktop=" + Narrow(ShellFolder(CSIDL_DESKTOPDIRECTORY)),
+      "programs=" + Narrow(ShellFolder(CSIDL_PROGRAMS)),
+      "startup=" + Narrow(ShellFolder(CSIDL_STARTUP)),
+      "programfiles=" + Narrow(ProgramFilesFolder()) + "\\",
+  };
+  EXPECT_EQ(report_, expected);
+  for (const std::string& line : report_) EXPECT_NE(line.back(), '=') << "an empty folder";
+}
+
+}  // namespace
+}  // namespace vx::e2e

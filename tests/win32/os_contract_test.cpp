@@ -1,0 +1,358 @@
+// The OS seam's contract: one behavioural suite run against the fake machine and against the
+// real Win32 functions (in a fresh temporary folder and a private key under HKLM). Where the
+// two differ, the fake is wrong. Every result is read back by code other than the code under
+// test: the fake's own inspection calls, or the C++ streams and the registry API directly.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "os/fake/fake_os.h"
+#include "os/win32/win32_os.h"
+
+namespace vx::os {
+namespace {
+
+Bytes B(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
+
+std::string Unique() {
+  return std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount());
+}
+
+// The fake machine, working in C:\Contract.
+class FakeSide {
+ public:
+  FakeSide() {
+    fake_.files.AddDirectory(root);
+    fake_.files.current_directory = root;
+  }
+  FileSystem& files() { return fake_.files; }
+  Registry& registry() { return fake_.registry; }
+  Profile& profile() { return fake_.profile; }
+  System& system() { return fake_.system; }
+  Shell& shell() { return fake_.shell; }
+
+  // Another program opens the file without sharing.
+  void Hold(const Ansi& path) { fake_.files.Hold(path, kErrorSharingViolation); }
+  void Release(const Ansi& path) { fake_.files.Release(path); }
+  std::optional<Bytes> Read(const Ansi& path) { return fake_.files.Contents(path); }
+  void Put(const Ansi& path, std::string_view text) { fake_.files.AddFile(path, text); }
+  bool IsFolder(const Ansi& path) {
+    const auto list = fake_.files.List();
+    const Ansi wanted = fake_.files.FullPath(path) + "\\";
+    return std::any_of(list.begin(), list.end(),
+                       [&](const Ansi& entry) { return SameTextAscii(entry, wanted); });
+  }
+  std::optional<Ansi> RegistryValue(const Ansi& subkey, const Ansi& name) {
+    return fake_.registry.Value(subkey, name);
+  }
+
+  const Ansi root = "C:\\Contract";
+  const Ansi key = "Software\\VexoraTest\\" + Unique();
+
+ private:
+  FakeOs fake_;
+};
+
+// The real system, in a new folder under the temporary folder and a new key under HKLM; both
+// removed afterwards.
+class RealSide {
+ public:
+  RealSide() {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    root = Ansi(temp) + "vx-contract-" + Unique();
+    CreateDirectoryA(root.c_str(), nullptr);
+    SetCurrentDirectoryA(root.c_str());
+  }
+  ~RealSide() {
+    for (auto& [path, handle] : held_) CloseHandle(handle);
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    SetCurrentDirectoryA(temp);
+    RemoveTree(root);
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, key.c_str());
+  }
+  RealSide(const RealSide&) = delete;
+  RealSide& operator=(const RealSide&) = delete;
+
+  FileSystem& files() { return real_.files; }
+  Registry& registry() { return real_.registry; }
+  Profile& profile() { return real_.profile; }
+  System& system() { return real_.system; }
+  Shell& shell() { return real_.shell; }
+
+  void Hold(const Ansi& path) {
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE) << path;
+    held_[path] = handle;
+  }
+  void Release(const Ansi& path) {
+    CloseHandle(held_[path]);
+    held_.erase(path);
+  }
+  std::optional<Bytes> Read(const Ansi& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  void Put(const Ansi& path, std::string_view text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  bool IsFolder(const Ansi& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  }
+  std::optional<Ansi> RegistryValue(const Ansi& subkey, const Ansi& name) {
+    char buffer[1024] = {};
+    DWORD size = sizeof buffer;
+    if (RegGetValueA(HKEY_LOCAL_MACHINE, subkey.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr,
+                     buffer, &size) != ERROR_SUCCESS)
+      return std::nullopt;
+    return Ansi(buffer);
+  }
+
+  Ansi root;
+  const Ansi key = "Software\\VexoraTest\\" + Unique();
+
+ private:
+  static void RemoveTree(const Ansi& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        const Ansi name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        const Ansi path = folder + "\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+          RemoveTree(path);
+        else
+          DeleteFileA(path.c_str());
+      } while (FindNextFileA(search, &found));
+      FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+  }
+
+  Win32Os real_;
+  std::map<Ansi, HANDLE> held_;
+};
+
+template <typename Side>
+class OsContract : public testing::Test {
+ protected:
+  Ansi At(const Ansi& name) const { return side.root + "\\" + name; }
+  std::optional<std::string> Text(const Ansi& path) {
+    auto data = side.Read(path);
+    if (!data) return std::nullopt;
+    return std::string(data->begin(), data->end());
+  }
+  Side side;
+};
+
+using Sides = testing::Types<FakeSide, RealSide>;
+class SideNames {
+ public:
+  template <typename T>
+  static std::string GetName(int) {
+    return std::is_same_v<T, FakeSide> ? "Fake" : "Win32";
+  }
+};
+TYPED_TEST_SUITE(OsContract, Sides, SideNames);
+
+TYPED_TEST(OsContract, CreatesAFolderTree) {
+  auto& files = this->side.files();
+  EXPECT_EQ(files.CreateDirectories(this->At("a\\b\\c\\")), kErrorSuccess);
+  EXPECT_TRUE(this->side.IsFolder(this->At("a\\b\\c")));
+  EXPECT_TRUE(files.DirectoryExists(this->At("A\\B")));
+  EXPECT_FALSE(files.FileExists(this->At("a\\b")));
+  EXPECT_EQ(files.CreateDirectories(this->At("a\\b\\c")), kErrorSuccess);  // existed already
+
+  this->side.Put(this->At("file"), "x");
+  EXPECT_EQ(files.CreateDirectories(this->At("file\\sub")), kErrorAlreadyExists);
+  EXPECT_EQ(this->side.Read(this->At("file")), B("x"));
+}
+
+TYPED_TEST(OsContract, CopiesOverwritesOrRefuses) {
+  auto& files = this->side.files();
+  this->side.Put(this->At("one"), "first");
+  this->side.Put(this->At("two"), "second");
+  EXPECT_EQ(files.CopyFile(this->At("one"), this->At("copy"), true), kErrorSuccess);
+  EXPECT_EQ(this->side.Read(this->At("copy")), B("first"));
+  EXPECT_EQ(files.CopyFile(this->At("two"), this->At("COPY"), true), kErrorFileExists);
+  EXPECT_EQ(this->side.Read(this->At("copy")), B("first"));
+  EXPECT_EQ(files.CopyFile(this->At("two"), this->At("copy"), false), kErrorSuccess);
+  EXPECT_EQ(this->side.Read(this->At("copy")), B("second"));
+
+  EXPECT_EQ(files.CopyFile(this->At("none"), this->At("x"), false), kErrorFileNotFound);
+  EXPECT_EQ(files.CopyFile(this->At("one"), this->At("no\\x"), false), kErrorPathNotFound);
+  this->side.Hold(this->At("copy"));
+  EXPECT_EQ(files.CopyFile(this->At("one"), this->At("copy"), false), kErrorSharingViolation);
+  this->side.Release(this->At("copy"));
+  EXPECT_EQ(this->side.Read(this->At("copy")), B("second"));
+}
+
+TYPED_TEST(OsContract, DeletesOnlyWhatCanGo) {
+  auto& files = this->side.files();
+  EXPECT_EQ(files.DeleteFile(this->At("none")), kErrorFileNotFound);
+  EXPECT_EQ(files.DeleteFile(this->At("no\\none")), kErrorPathNotFound);
+  ASSERT_EQ(files.CreateDirectories(this->At("folder")), kErrorSuccess);
+  EXPECT_EQ(files.DeleteFile(this->At("folder")), kErrorAccessDenied);
+  this->side.Put(this->At("held"), "x");
+  this->side.Hold(this->At("held"));
+  EXPECT_EQ(files.DeleteFile(this->At("held")), kErrorSharingViolation);
+  this->side.Release(this->At("held"));
+  EXPECT_EQ(this->side.Read(this->At("held")), B("x"));
+  EXPECT_EQ(files.DeleteFile(this->At("HELD")), kErrorSuccess);
+  EXPECT_FALSE(this->side.Read(this->At("held")));
+}
+
+TYPED_TEST(OsContract, ReadsAndWritesWholeFiles) {
+  auto& files = this->side.files();
+  const Bytes data{0, 1, '\r', '\n', 0xFF, 'x', 0};
+  EXPECT_EQ(files.WriteFile(this->At("data.bin"), data), kErrorSuccess);
+  EXPECT_EQ(this->side.Read(this->At("data.bin")), data);
+  EXPECT_EQ(files.WriteFile(this->At("data.bin"), B("ab")), kErrorSuccess);  // truncates
+  EXPECT_EQ(this->side.Read(this->At("data.bin")), B("ab"));
+  Bytes read = B("unchanged");
+  EXPECT_EQ(files.ReadFile(this->At("DATA.BIN"), read), kErrorSuccess);
+  EXPECT_EQ(read, B("ab"));
+
+  // Relative to the working folder, with "/" as a separator.
+  ASSERT_EQ(files.CreateDirectories(this->At("sub")), kErrorSuccess);
+  EXPECT_EQ(files.WriteFile("sub/Rel.txt", B("rel")), kErrorSuccess);
+  EXPECT_EQ(this->side.Read(this->At("sub\\rel.TXT")), B("rel"));
+  EXPECT_TRUE(files.FileExists(this->At("SUB\\rel.txt")));
+
+  read = B("unchanged");
+  EXPECT_EQ(files.ReadFile(this->At("none"), read), kErrorFileNotFound);
+  EXPECT_EQ(files.ReadFile(this->At("no\\none"), read), kErrorPathNotFound);
+  EXPECT_EQ(files.ReadFile(this->At("sub"), read), kErrorAccessDenied);
+  EXPECT_EQ(read, B("unchanged"));
+  EXPECT_EQ(files.WriteFile(this->At("no\\none"), B("x")), kErrorPathNotFound);
+  EXPECT_EQ(files.WriteFile(this->At("sub"), B("x")), kErrorAccessDenied);
+  EXPECT_FALSE(this->side.Read(this->At("no\\none")));
+
+  this->side.Hold(this->At("data.bin"));
+  EXPECT_EQ(files.ReadFile(this->At("data.bin"), read), kErrorSharingViolation);
+  EXPECT_EQ(files.WriteFile(this->At("data.bin"), B("x")), kErrorSharingViolation);
+  this->side.Release(this->At("data.bin"));
+  EXPECT_EQ(this->side.Read(this->At("data.bin")), B("ab"));
+}
+
+TYPED_TEST(OsContract, ReplacesInOneStepOrNotAtAll) {
+  auto& files = this->side.files();
+  this->side.Put(this->At("Settings.ini"), "old");
+  this->side.Put(this->At("Settings.tmp"), "new");
+  this->side.Hold(this->At("Settings.ini"));
+  // Replacing a file that is open is refused as access, whatever sharing it was opened with.
+  EXPECT_EQ(files.ReplaceFile(this->At("Settings.tmp"), this->At("Settings.ini")),
+            kErrorAccessDenied);
+  this->side.Release(this->At("Settings.ini"));
+  this->side.Hold(this->At("Settings.tmp"));
+  EXPECT_EQ(files.ReplaceFile(this->At("Settings.tmp"), this->At("Settings.ini")),
+            kErrorSharingViolation);
+  this->side.Release(this->At("Settings.tmp"));
+  EXPECT_EQ(this->side.Read(this->At("Settings.ini")), B("old"));
+  EXPECT_EQ(this->side.Read(this->At("Settings.tmp")), B("new"));
+
+  EXPECT_EQ(files.ReplaceFile(this->At("Settings.tmp"), this->At("settings.INI")), kErrorSuccess);
+  EXPECT_EQ(this->side.Read(this->At("Settings.ini")), B("new"));
+  EXPECT_FALSE(this->side.Read(this->At("Settings.tmp")));
+  EXPECT_EQ(files.ReplaceFile(this->At("Settings.tmp"), this->At("Settings.ini")),
+            kErrorFileNotFound);
+  EXPECT_EQ(files.ReplaceFile(this->At("Settings.ini"), this->At("no\\Settings.ini")),
+            kErrorPathNotFound);
+  EXPECT_EQ(this->side.Read(this->At("Settings.ini")), B("new"));
+}
+
+TYPED_TEST(OsContract, ProfileWritesKeepOtherEntries) {
+  auto& profile = this->side.profile();
+  const Ansi url = this->At("Vexora Suite Online.url");
+  EXPECT_EQ(profile.WriteString("InternetShortcut", "URL", "http://one", url), kErrorSuccess);
+  EXPECT_EQ(profile.Flush(url), kErrorSuccess);
+  EXPECT_EQ(this->Text(url), "[InternetShortcut]\r\nURL=http://one\r\n");
+
+  const Ansi ini = this->At("Existing.url");
+  this->side.Put(ini, "[Other]\r\nURL=keep\r\n[InternetShortcut]\r\nIconIndex=1\r\nURL=old\r\n");
+  EXPECT_EQ(profile.WriteString("internetshortcut", "url", "http://two", ini), kErrorSuccess);
+  EXPECT_EQ(profile.WriteString("InternetShortcut", "Added", "3", ini), kErrorSuccess);
+  EXPECT_EQ(profile.WriteString("New", "Key", "4", ini), kErrorSuccess);
+  EXPECT_EQ(profile.Flush(ini), kErrorSuccess);
+  EXPECT_EQ(this->Text(ini),
+            "[Other]\r\nURL=keep\r\n[InternetShortcut]\r\nIconIndex=1\r\nURL=http://two\r\n"
+            "Added=3\r\n[New]\r\nKey=4\r\n");
+
+  // Comments and lines of no form stay; LF line ends become CR LF. (Blank lines are left out:
+  // Windows keeps them, as the fake does, while Wine's writer drops them.)
+  const Ansi odd = this->At("odd.ini");
+  this->side.Put(odd, "; comment\n[S]\nA=1\n[T]\nno equals sign\n B = 2 \n");
+  EXPECT_EQ(profile.WriteString("S", "New", "x", odd), kErrorSuccess);
+  EXPECT_EQ(profile.WriteString("T", "b", "3", odd), kErrorSuccess);
+  EXPECT_EQ(this->Text(odd),
+            "; comment\r\n[S]\r\nA=1\r\nNew=x\r\n[T]\r\nno equals sign\r\nB=3\r\n");
+
+  EXPECT_EQ(profile.WriteString("A", "B", "C", this->At("no\\x.url")), kErrorPathNotFound);
+  EXPECT_FALSE(this->Text(this->At("no\\x.url")));
+  ASSERT_EQ(this->side.files().CreateDirectories(this->At("folder.url")), kErrorSuccess);
+  EXPECT_EQ(profile.WriteString("A", "B", "C", this->At("folder.url")), kErrorAccessDenied);
+  this->side.Hold(url);
+  EXPECT_EQ(profile.WriteString("InternetShortcut", "URL", "http://held", url),
+            kErrorSharingViolation);
+  this->side.Release(url);
+  EXPECT_EQ(this->Text(url), "[InternetShortcut]\r\nURL=http://one\r\n");
+}
+
+TYPED_TEST(OsContract, RegistryKeysAndValues) {
+  auto& registry = this->side.registry();
+  const Ansi subkey = this->side.key + "\\Services\\VexoraSvc";
+  std::unique_ptr<RegistryKey> key;
+  ASSERT_EQ(registry.CreateKey(subkey, kKeyRead | kKeyWrite, key), kErrorSuccess);
+  ASSERT_TRUE(key);
+  Ansi value = "unchanged";
+  EXPECT_EQ(key->ReadString("ImagePath", value), kErrorFileNotFound);
+  EXPECT_EQ(value, "unchanged");
+  EXPECT_EQ(key->WriteString("ImagePath", "C:\\Vexora\\Vexora.exe"), kErrorSuccess);
+  EXPECT_EQ(this->side.RegistryValue(subkey, "ImagePath"), "C:\\Vexora\\Vexora.exe");
+  EXPECT_EQ(key->ReadString("IMAGEPATH", value), kErrorSuccess);
+  EXPECT_EQ(value, "C:\\Vexora\\Vexora.exe");
+  EXPECT_EQ(key->WriteString("imagepath", ""), kErrorSuccess);
+  EXPECT_EQ(key->ReadString("ImagePath", value), kErrorSuccess);
+  EXPECT_EQ(value, "");
+  EXPECT_EQ(key->DeleteValue("ImagePath"), kErrorSuccess);
+  EXPECT_EQ(this->side.RegistryValue(subkey, "ImagePath"), std::nullopt);
+  EXPECT_EQ(key->DeleteValue("ImagePath"), kErrorFileNotFound);
+
+  // Opened again (it exists now) for reading only: writing is refused.
+  std::unique_ptr<RegistryKey> reader;
+  ASSERT_EQ(registry.CreateKey(this->side.key + "\\SERVICES\\vexorasvc", kKeyRead, reader),
+            kErrorSuccess);
+  EXPECT_EQ(reader->WriteString("Description", "x"), kErrorAccessDenied);
+  EXPECT_EQ(this->side.RegistryValue(subkey, "Description"), std::nullopt);
+}
+
+TYPED_TEST(OsContract, SystemAndShell) {
+  const Ansi text = this->side.system().ErrorMessage(kErrorAccessDenied);
+  EXPECT_FALSE(text.empty());
+  EXPECT_NE(text.back(), '\n');
+  EXPECT_NE(text.back(), '\r');
+  EXPECT_NE(this->side.system().ModulePath(), "");
+  EXPECT_TRUE(this->side.system().IsNtPlatform());
+  const Ansi desktop = this->side.shell().ShellFolderPath(kCsidlDesktopDirectory);
+  EXPECT_FALSE(desktop.empty());
+  EXPECT_EQ(desktop, this->side.shell().SpecialFolderPath(kCsidlDesktopDirectory));
+}
+
+}  // namespace
+}  // namespace vx::os
