@@ -9,18 +9,23 @@
 # reports it mod 256).
 #
 # With no display (DISPLAY unset) the program runs on a virtual Xvfb display that nobody sees:
-# without arguments it then makes a quiet demo installation and lists what it installed; with
+# without arguments it then makes a quiet demo installation and prints what it installed, as
+# the Windows side sees it (inspect_installation.exe: files with sizes, the configuration files,
+# the shortcuts, the registry values and the service), then the files the run wrote; with
 # arguments it is ended after $VX_RUN_TIMEOUT seconds (default 120) should it still run.
+#
+# $VX_RUN_BUILD_DIR names another x86_64 build folder to use instead of build/win64.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build/win64
-payload=$build/demo-payload
+build=${VX_RUN_BUILD_DIR:-$root/build/win64}
 
 "$root/scripts/setup.sh"
 if [[ ! -f $build/CMakeCache.txt ]]; then
-  (cd "$root" && cmake --preset win64)
+  (cd "$root" && cmake --preset win64 -B "$build")
 fi
+build=$(cd "$build" && pwd)
+payload=$build/demo-payload
 cmake --build "$build" --target Install demo_payload
 
 export VX_BUILD_DIR=$build
@@ -28,9 +33,11 @@ export VX_WINEPREFIX=$build/wine/run-prefix
 
 # The choices of the demo installation: both programs into Program Files, the server started
 # with Windows, the administration program on the desktop, an administration account.
+server_folder='C:\Program Files\Vexora'
+admin_folder='C:\Program Files\Vexora Administration'
 demo_arguments=(
-  -server 'C:\Program Files\Vexora' -serverAtBoot
-  -admin 'C:\Program Files\Vexora Administration' -adminOnDesktop
+  -server "$server_folder" -serverAtBoot
+  -admin "$admin_folder" -adminOnDesktop
   -password demo -quiet
 )
 
@@ -45,11 +52,16 @@ if [[ -n ${DISPLAY:-} ]]; then
   VX_WINE_TIMEOUT=0 run_install "$@"
 elif (($# == 0)); then
   echo "run: no display: quiet demo installation: Install.exe ${demo_arguments[*]}" >&2
+  cmake --build "$build" --target inspect_installation
   "$root/scripts/wine-exec.sh" --prepare "$build"
   stamp=$(mktemp)
   trap 'rm -f "$stamp"' EXIT
   rc=0
   VX_WINE_TIMEOUT=${VX_RUN_TIMEOUT:-120} run_install "${demo_arguments[@]}" || rc=$?
+  # Read back on the Windows side, in the same prefix, by code that is not the program's.
+  echo "run: what the installation left, as Windows sees it:" >&2
+  VX_WINE_TIMEOUT=60 "$root/scripts/wine-exec.sh" "$build/inspect_installation.exe" \
+    "$server_folder" "$admin_folder" || echo "run: the inspection failed" >&2
   written=$(cd "$VX_WINEPREFIX/drive_c" && find . -type f -newer "$stamp" \
     -not -path './windows/*' -not -path './users/*/Temp/*' \
     -not -path './users/*/AppData/Local/Temp/*' | sort | sed 's|^\./|  C:/|')

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, builds the three targets (native, win64, win32) and
-# runs the native unit tests and the win64 tests under Wine (unit and end-to-end tests).
-# 32-bit programs cannot run on these machines, so the win32 build is only built.
+# runs the native unit tests, then the same under AddressSanitizer and UndefinedBehaviorSanitizer
+# (native-asan), and the win64 tests under Wine (unit and end-to-end tests).
+# 32-bit programs cannot run on these machines, so the win32 build is only built (the program
+# alone, without its tests).
 # Exits non-zero when any step fails; the last line sums up.
 set -uo pipefail
 
@@ -39,11 +41,12 @@ summary() {
 
 step setup scripts/setup.sh || summary
 
-for preset in native win64 win32; do
+for preset in native native-asan win64 win32; do
   step "configure $preset" cmake --preset "$preset" &&
     step "build $preset" cmake --build --preset "$preset" -j "$jobs" &&
     case $preset in
       native) step "test native" ctest --preset native --timeout 900 ;;
+      native-asan) step "test native-asan" ctest --preset native-asan --timeout 900 ;;
       win64)
         step "test win64" ctest --preset win64 --timeout 900
         # End the build's Wine processes and X display at once rather than when idle.

@@ -36,10 +36,13 @@ void SuiteConfigFiles::UpdateAdminPreferences(const Ansi& admin_folder) const {
 }
 
 LineList SuiteConfigFiles::ReadIfExists(const Ansi& path) const {
-  if (!os_.files.FileExists(path)) return {};
+  // Read straight away rather than after an existence test: only a file that is surely not
+  // there counts as empty, so that a file that merely could not be looked at is never
+  // replaced by a new one without the programs' own settings.
   os::Bytes bytes;
-  if (os::ErrorCode code = os_.files.ReadFile(path, bytes))
-    throw Error(FileError(u"Cannot open file \"%s\". %s", path, code));
+  const os::ErrorCode code = os_.files.ReadFile(path, bytes);
+  if (code == os::kErrorFileNotFound || code == os::kErrorPathNotFound) return {};
+  if (code) throw Error(FileError(u"Cannot open file \"%s\". %s", path, code));
   return SplitLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 

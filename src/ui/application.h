@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "os/message_pump.h"
 
 namespace vx {
 
@@ -80,7 +81,7 @@ class Form;
 
 // What the program needs from the application object. The Win32 backend implements it with
 // real windows; tests use a scripted one.
-class Application : public MessageDialogHost {
+class Application : public MessageDialogHost, public os::MessagePump {
  public:
   virtual ~Application() = default;
   // Shows the form modally; returns its modal result.
@@ -91,10 +92,6 @@ class Application : public MessageDialogHost {
   virtual void Terminate() = 0;
   // Repaints the form at once (used while a long step blocks the message loop).
   virtual void Repaint(Form& form) = 0;
-  // Handles the window messages that are waiting, without blocking, so that the program's
-  // windows stay painted and served during a long wait on the UI thread. Returns at once when
-  // none is waiting. A quit request met here is kept for the message loop.
-  virtual void ProcessMessages() = 0;
   // The last-resort error box: the text in a task-modal error message box.
   virtual void ShowErrorBox(const Utf16& text) = 0;
 };

@@ -18,7 +18,7 @@ constexpr const char* kEntryPoints[] = {
 
 constexpr uint32_t kStartTypes[] = {os::kServiceDemandStart, os::kServiceAutoStart};
 
-constexpr uint32_t kMinPoll = 900;
+constexpr uint32_t kMinPoll = 1000;
 constexpr uint32_t kMaxPoll = 10000;
 
 }  // namespace

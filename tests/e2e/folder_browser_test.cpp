@@ -28,30 +28,27 @@ constexpr int kEditId = 14149;
 
 using Round = std::map<std::string, std::string>;
 
-// A folder of its own on drive C:, removed with what the test put in it.
-class ScratchFolder {
+// Folders of the test's own right below C:\ (Wine's dialog finds a folder by its path only
+// once the folder above it is open in the tree; see SelectFolder), removed at the end.
+class ScratchFolders {
  public:
-  ScratchFolder() {
-    path_ = L"C:\\VxBrowse" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(path_.c_str(), nullptr);
+  ScratchFolders() = default;
+  ~ScratchFolders() {
+    for (const std::wstring& folder : made_) RemoveDirectoryW(folder.c_str());
   }
-  ~ScratchFolder() {
-    for (const std::wstring& sub : made_) RemoveDirectoryW(sub.c_str());
-    RemoveDirectoryW(path_.c_str());
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ScratchFolders(const ScratchFolders&) = delete;
+  ScratchFolders& operator=(const ScratchFolders&) = delete;
 
+  // C:\VxBrowse<process id><name>
   std::wstring Make(const std::wstring& name) {
-    std::wstring sub = path_ + L"\\" + name;
-    if (!CreateDirectoryW(sub.c_str(), nullptr)) throw DriverError("cannot create " + Narrow(sub));
-    made_.push_back(sub);
-    return sub;
+    std::wstring folder = L"C:\\VxBrowse" + std::to_wstring(GetCurrentProcessId()) + name;
+    if (!CreateDirectoryW(folder.c_str(), nullptr))
+      throw DriverError("cannot create " + Narrow(folder));
+    made_.push_back(folder);
+    return folder;
   }
-  const std::wstring& path() const { return path_; }
 
  private:
-  std::wstring path_;
   std::vector<std::wstring> made_;
 };
 
@@ -66,11 +63,11 @@ std::string Utf8(const std::wstring& text) {
 // folder_browser_host.exe, started with a report file of its own.
 class Host {
  public:
-  Host(int rounds, const std::wstring& title, bool validate = false)
+  Host(int rounds, const std::wstring& title, const std::wstring& mode = L"")
       : report_(TempFile()),
         program_(RequiredEnv(L"VX_HOSTS_DIR") + L"\\folder_browser_host.exe",
                  L"\"" + report_ + L"\" " + std::to_wstring(rounds) + L" \"" + title + L"\"" +
-                     (validate ? L" validate" : L""),
+                     (mode.empty() ? L"" : L" " + mode),
                  RequiredEnv(L"VX_HOSTS_DIR")) {}
   ~Host() { DeleteFileW(report_.c_str()); }
 
@@ -142,8 +139,25 @@ void WaitClosed(const Window& dialog) {
     throw DriverError("the folder browser did not close");
 }
 
+// Selects the folder `path` (right below C:\) in the dialog's tree as a program does it, with
+// BFFM_SETSELECTIONW. Wine's dialog walks down the tree to the item and finds only items that
+// are already filled in, so the drive is selected (and thereby opened) first. The new-style
+// dialog shows the selection's name in its edit box (hidden without BIF_EDITBOX), which tells
+// when the selection has arrived.
+void SelectFolder(const Window& dialog, const std::wstring& path) {
+  dialog.SendWithText(BFFM_SETSELECTIONW, TRUE, L"C:\\");
+  const std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
+  Window edit = Item(dialog, kEditId);
+  if (!WaitUntil([&] {
+        dialog.SendWithText(BFFM_SETSELECTIONW, TRUE, path);
+        return edit.Text() == name;
+      }))
+    throw DriverError("the folder browser did not select " + Narrow(path) + " (it shows " +
+                      Narrow(edit.Text()) + ")");
+}
+
 TEST(FolderBrowser, AChosenFolderIsReturnedAndACancelLaterKeepsIt) {
-  ScratchFolder scratch;
+  ScratchFolders scratch;
   const std::wstring chosen = scratch.Make(L"Chosen");
   const std::wstring other = scratch.Make(L"Other");
   const std::wstring title = L"Выберите папку — 选择文件夹";
@@ -154,25 +168,27 @@ TEST(FolderBrowser, AChosenFolderIsReturnedAndACancelLaterKeepsIt) {
   Window owner(GetWindow(dialog.handle(), GW_OWNER));
   EXPECT_EQ(owner.Name(), L"BrowseOwner");
   EXPECT_FALSE(owner.Enabled());  // modal to its owner
-  dialog.SendWithText(BFFM_SETSELECTIONW, TRUE, chosen);
+  SelectFolder(dialog, chosen);
   Item(dialog, IDOK).Click();
   WaitClosed(dialog);
 
   Window second = host.WaitForDialog(dialog);
-  second.SendWithText(BFFM_SETSELECTIONW, TRUE, other);
+  SelectFolder(second, other);
   Item(second, IDCANCEL).Click();
 
   std::vector<Round> rounds = host.Finish();
   ASSERT_EQ(rounds.size(), 2u);
   EXPECT_EQ(rounds[0]["result"], "1");
   EXPECT_EQ(rounds[0]["path"], Utf8(chosen));
-  EXPECT_EQ(rounds[0]["name"], "Chosen");
+  // The display name as the dialog reports it: Windows gives the folder's name, Wine its path.
+  EXPECT_TRUE(rounds[0]["name"] == Utf8(chosen.substr(3)) || rounds[0]["name"] == Utf8(chosen))
+      << rounds[0]["name"];
   EXPECT_EQ(rounds[0]["item"], "1");
   EXPECT_EQ(rounds[0]["hwnd"], "1");
   // The cancel changed nothing.
   EXPECT_EQ(rounds[1]["result"], "0");
   EXPECT_EQ(rounds[1]["path"], Utf8(chosen));
-  EXPECT_EQ(rounds[1]["name"], "Chosen");
+  EXPECT_EQ(rounds[1]["name"], rounds[0]["name"]);
   EXPECT_EQ(rounds[1]["image"], rounds[0]["image"]);
   EXPECT_EQ(rounds[1]["item"], "1");
 }
@@ -192,6 +208,33 @@ TEST(FolderBrowser, ACancelledFirstDialogLeavesNoChoice) {
   EXPECT_EQ(rounds[0]["image"], "-1");
   EXPECT_EQ(rounds[0]["item"], "0");
   EXPECT_EQ(rounds[0]["hwnd"], "1");  // the dialog's notifications reached the component
+}
+
+// Wine's dialog never reports a typed name that names no item (its OK button takes the tree's
+// selection and ignores the edit box), so the host hands the component that notification
+// itself; the message box that follows is the real one.
+TEST(FolderBrowser, AnInvalidTypedNameIsShownInAnErrorBox) {
+  Host host(0, L"Nowhere\u00e9 \u0416", L"invalid");
+  Window box;
+  WaitUntil([&] {
+    for (const Window& w : host.program().TopWindows())
+      if (IsWindowVisible(w.handle()) && w.ClassName() == L"#32770") box = w;
+    return static_cast<bool>(box);
+  });
+  ASSERT_TRUE(box) << "no message box showed";
+  EXPECT_EQ(box.Text(), L"Error");
+  EXPECT_EQ(Window(GetWindow(box.handle(), GW_OWNER)).handle(), nullptr);
+  std::vector<std::wstring> texts;
+  for (HWND child = GetWindow(box.handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    if (Window(child).ClassName() == L"Static" && !Window(child).Text().empty())
+      texts.push_back(Window(child).Text());
+  EXPECT_EQ(texts,
+            std::vector<std::wstring>{L"The user input(Nowhere\u00e9 \u0416) is not valid!"});
+  Item(box, IDOK).Click();
+
+  std::vector<Round> rounds = host.Finish();
+  ASSERT_EQ(rounds.size(), 1u);
+  EXPECT_EQ(rounds[0]["answer"], "1");  // the dialog would stay open
 }
 
 }  // namespace

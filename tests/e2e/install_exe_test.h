@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "driver.h"
+#include "machine_reader.h"
 
 namespace vx::e2e {
 
@@ -27,6 +28,11 @@ class InstallExeTest : public testing::Test {
       std::filesystem::remove_all(folder, ignored);
       ASSERT_FALSE(PathExists(folder)) << Narrow(folder);
     }
+    // The rest of an installation lives outside its folders.
+    for (const std::wstring& shortcut : LooseShortcuts()) DeleteFileW(shortcut.c_str());
+    machine::DeleteMachineValue(machine::kRunKey, L"Vexora");
+    machine::RemoveService(machine::kServiceName);
+    ASSERT_FALSE(machine::ReadService(machine::kServiceName).exists);
   }
 
   // Starts Install.exe with `arguments` in the payload folder.
@@ -44,15 +50,27 @@ class InstallExeTest : public testing::Test {
     EXPECT_EQ(*exit_code, code);
   }
 
-  // The folders an installation with the default choices would create.
+  // The folders an installation with the default choices, or with the tests' own folders
+  // under C:\Apps, would create, and the program group.
   static std::vector<std::wstring> InstallationFolders() {
     const std::wstring program_files = ProgramFilesFolder();
-    return {program_files + L"\\Vexora", program_files + L"\\Vexora Administration"};
+    return {program_files + L"\\Vexora", program_files + L"\\Vexora Administration", L"C:\\Apps",
+            machine::ProgramGroup()};
+  }
+
+  // The desktop and startup shortcuts an installation can write.
+  static std::vector<std::wstring> LooseShortcuts() {
+    const std::wstring desktop = machine::ShellFolder(CSIDL_DESKTOPDIRECTORY);
+    const std::wstring startup = machine::ShellFolder(CSIDL_STARTUP);
+    return {desktop + L"\\Vexora.lnk", desktop + L"\\Vexora Administration.lnk",
+            startup + L"\\Vexora Administration.lnk"};
   }
 
   static void ExpectNothingInstalled() {
     for (const std::wstring& folder : InstallationFolders())
       EXPECT_FALSE(PathExists(folder)) << Narrow(folder) << " was created";
+    for (const std::wstring& shortcut : LooseShortcuts())
+      EXPECT_FALSE(PathExists(shortcut)) << Narrow(shortcut) << " was created";
   }
 
  private:

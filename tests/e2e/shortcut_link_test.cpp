@@ -51,7 +51,7 @@ class ShortcutLinkHost : public testing::Test {
     const std::optional<DWORD> code = host.WaitForExit();
     EXPECT_TRUE(code.has_value()) << "the host did not end";
     report_.clear();
-    std::ifstream in(report);
+    std::ifstream in{fs::path(report)};
     for (std::string line; std::getline(in, line);) report_.push_back(line);
     return code.value_or(0xFFFFFFFF);
   }

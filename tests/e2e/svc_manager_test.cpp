@@ -13,6 +13,8 @@
 
 #include "driver.h"
 
+#include <winsvc.h>
+
 namespace vx::e2e {
 namespace {
 
@@ -131,9 +133,9 @@ TEST_F(SvcManager, RegisterStartStopAndRemoveATestService) {
   std::wstring quoted_image;
   for (wchar_t c : image) quoted_image += c == L'"' ? std::wstring(L"\\\"") : std::wstring(1, c);
 
-  EXPECT_EQ(Run(L"register VxTestSvc \"Vexora Test Service\" \"" + quoted_image + L"\" demand")
-                .result,
-            "done");
+  EXPECT_EQ(
+      Run(L"register VxTestSvc \"Vexora Test Service\" \"" + quoted_image + L"\" demand").result,
+      "done");
   Seen seen = Look(kService);
   ASSERT_TRUE(seen.exists);
   EXPECT_EQ(seen.state, static_cast<DWORD>(SERVICE_STOPPED));

@@ -27,6 +27,7 @@ class HeadlessApp : public ui::Application {
   void ShowErrorBox(const Utf16& text) override { error_boxes.push_back(text); }
   int ShowMessageDialog(const MessageDialogPlan& plan, int x, int y) override {
     dialogs.push_back({plan, x, y});
+    if (on_dialog) on_dialog(plan);
     return dialog_answers.empty() ? plan.buttons.at(0).result : NextAnswer();
   }
   int NextAnswer() {
@@ -50,6 +51,8 @@ class HeadlessApp : public ui::Application {
   int message_pumps = 0;
   std::function<void(ui::Form&)> on_modal;
   std::function<void(ui::Form&)> on_run;
+  // Runs as each message dialog shows, before it answers (the user acting meanwhile).
+  std::function<void(const MessageDialogPlan&)> on_dialog;
 };
 
 }  // namespace vx::test

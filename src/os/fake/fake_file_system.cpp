@@ -199,7 +199,7 @@ ErrorCode FakeFileSystem::CopyFile(const Ansi& source, const Ansi& destination,
     if (auto held = HeldError(to)) return *held;
   const Bytes data = entry->data;  // Store may move the entries
   if (ErrorCode error = Store(to, data)) {
-    // Windows deletes a destination it could not complete
+    Remove(to);  // Windows deletes a destination it could not complete
     return error;
   }
   return kErrorSuccess;

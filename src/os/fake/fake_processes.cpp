@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/application.h"
+#include "os/message_pump.h"
 
 namespace vx::os {
 namespace {
@@ -52,7 +52,7 @@ class FakeProcesses::Running : public RunningProcess {
 
   // Time passes on the fake clock as the wait blocks (its sleeps are recorded), with the
   // application's messages handled every kPumpStepMs.
-  bool WaitForEnd(ui::Application& app, uint32_t limit_ms) override {
+  bool WaitForEnd(MessagePump& app, uint32_t limit_ms) override {
     if (owner_.faults_.Check("MsgWaitForMultipleObjects") != kErrorSuccess) return false;
     uint32_t waited = 0;
     for (;;) {

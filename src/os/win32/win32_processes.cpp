@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "os/win32/win32_os.h"
-#include "ui/application.h"
+#include "os/message_pump.h"
 
 namespace vx::os {
 namespace {
@@ -214,7 +214,7 @@ class Win32RunningProcess : public RunningProcess {
     return TerminateProcess(process_.get(), exit_code) != FALSE;
   }
 
-  bool WaitForEnd(ui::Application& app, uint32_t limit_ms) override {
+  bool WaitForEnd(MessagePump& app, uint32_t limit_ms) override {
     HANDLE process = process_.get();
     const DWORD start = GetTickCount();
     for (;;) {

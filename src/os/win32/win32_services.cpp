@@ -1,5 +1,6 @@
 // The service control manager's entry points, resolved from the loaded advapi32.dll.
 #include <windows.h>
+#include <winsvc.h>
 
 #include <cstddef>
 #include <cstring>

@@ -1,11 +1,13 @@
 // Runs the program's folder browser with the real shell, for the end-to-end tests:
-//   folder_browser_host.exe REPORT_FILE ROUNDS TITLE [validate]
+//   folder_browser_host.exe REPORT_FILE ROUNDS TITLE [invalid]
 // It shows a form "BrowseOwner" that owns a TBrowseForFolderDialog (desktop root, new dialog
-// style; with "validate" also a validated edit box) titled TITLE, and runs Execute ROUNDS times
-// in a row on the same component. After each round it appends to REPORT_FILE (UTF-8):
-//   "round N", "result 0|1" or "error TEXT", "path FOLDERPATH", "name DISPLAYNAME",
-//   "image IMAGEINDEX", "item 0|1" (whether SelectedItemIDList is set), "hwnd 0|1" (whether
-// BrowserHWND was set by the dialog). It exits with 0 once every round is reported.
+// style) titled TITLE, and runs Execute ROUNDS times in a row on the same component. After each
+// round it appends to REPORT_FILE (UTF-8): "round N", "result 0|1" or "error TEXT",
+// "path FOLDERPATH", "name DISPLAYNAME", "image IMAGEINDEX", "item 0|1" (whether
+// SelectedItemIDList is set), "hwnd 0|1" (whether the dialog set BrowserHWND).
+// With "invalid" it runs no dialog: it hands the component the dialog's notification that the
+// typed name TITLE names no item, and reports "round 1" and "answer N" (the callback's result).
+// It exits with 0 once the report is written.
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
@@ -44,7 +46,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const std::wstring report_file = argv[1];
   const int rounds = static_cast<int>(std::wcstol(argv[2], nullptr, 10));
   const std::u16string title = Wide(argv[3]);
-  const bool validate = argc > 4 && std::wstring(argv[4]) == L"validate";
+  const bool invalid = argc > 4 && std::wstring(argv[4]) == L"invalid";
 
   CoInitialize(nullptr);
   INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
@@ -59,11 +61,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     form.SetClientSize(320, 120);
     auto& dialog = form.Make<vx::TBrowseForFolderDialog>("BrowseForFolderDialog", &form, os.os);
     dialog.SetSystemFolder(vx::sfDesktop);
-    dialog.SetOptions(validate ? vx::BrowseOptions({vx::bfNewStyle, vx::bfValidate})
-                               : vx::BrowseOptions({vx::bfNewStyle}));
+    dialog.SetOptions(vx::BrowseOptions({vx::bfNewStyle}));
     dialog.SetTitle(title);
 
     form.on_show = [&](vx::ui::Control&) {
+      if (invalid) {
+        const int answer = dialog.BrowseCallback({0, vx::os::kBffmValidateFailed, 0, title});
+        report += "round 1\nanswer " + std::to_string(answer) + "\n";
+      }
       for (int round = 1; round <= rounds; ++round) {
         report += "round " + std::to_string(round) + "\n";
         try {

@@ -5,6 +5,7 @@
 // writes there the arguments its service main was given, one per line (the first is the
 // service's name).
 #include <windows.h>
+#include <winsvc.h>
 
 #include <cstdio>
 #include <string>

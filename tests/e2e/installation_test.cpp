@@ -1,0 +1,433 @@
+// Quiet installations on the real machine (under Wine): what each one leaves is read back by
+// this process through the file system, the registry, the service control manager and the
+// published .lnk layout (machine_reader.h), never through the program's own code.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "install_exe_test.h"
+#include "machine_reader.h"
+
+namespace vx::e2e {
+namespace {
+
+namespace m = machine;
+
+// Install.exe runs from the build folder, with the payload folder as its working folder.
+const std::wstring kServer = L"C:\\Apps\\Vexora";
+const std::wstring kAdmin = L"C:\\Apps\\Vexora Admin";
+const std::wstring kS = kServer + L"\\";
+const std::wstring kA = kAdmin + L"\\";
+
+const std::wstring kFullInstallation =
+    L"-server C:\\Apps\\Vexora -admin \"C:\\Apps\\Vexora Admin\" -password pw -serverAtBoot "
+    L"-adminAtBoot -serverOnDesktop -adminOnDesktop -quiet";
+
+// A quiet installation writes a few dozen files and shortcuts; Wine on a loaded machine is slow.
+constexpr Millis kInstallLimit{90000};
+
+constexpr uint32_t kShowNormal = 9;     // what the link object stores for a normal window
+constexpr uint32_t kShowMinimized = 7;  // SW_SHOWMINNOACTIVE
+
+std::wstring Desktop() {
+  return m::ShellFolder(CSIDL_DESKTOPDIRECTORY);
+}
+std::wstring Startup() {
+  return m::ShellFolder(CSIDL_STARTUP);
+}
+std::wstring Group() {
+  return m::ProgramGroup();
+}
+
+std::string Bytes(const std::wstring& path) {
+  return m::FileBytes(path).value_or("(no file " + Narrow(path) + ")");
+}
+
+std::wstring Payload(const std::wstring& name) {
+  return RequiredEnv(L"VX_PAYLOAD_DIR") + L"\\" + name;
+}
+
+std::optional<std::wstring> RunValue() {
+  std::optional<m::RegistryValue> value = m::MachineString(m::kRunKey, L"Vexora");
+  if (!value) return std::nullopt;
+  EXPECT_EQ(value->type, static_cast<DWORD>(REG_SZ));
+  return value->text;
+}
+
+std::optional<std::wstring> ServiceKeyValue(const wchar_t* name) {
+  std::optional<m::RegistryValue> value = m::MachineString(m::kServiceKey, name);
+  if (!value) return std::nullopt;
+  EXPECT_EQ(value->type, static_cast<DWORD>(REG_SZ)) << Narrow(name);
+  return value->text;
+}
+
+void SetMachineString(const std::wstring& key, const std::wstring& name, const std::wstring& text) {
+  HKEY handle = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                            &handle, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(handle, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                 static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(handle);
+}
+
+void WriteBytes(const std::wstring& path, const std::string& bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << Narrow(path);
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+  ASSERT_EQ(written, bytes.size());
+}
+
+// One shortcut as the installation must leave it. Arguments, hot key and icon number are
+// never set, so every shortcut has none.
+struct ExpectedShortcut {
+  std::wstring file;
+  std::wstring target;
+  std::wstring working_dir;
+  std::wstring description;
+  uint32_t show_command;
+  std::wstring icon_location;
+};
+
+void ExpectShortcuts(const std::vector<ExpectedShortcut>& table) {
+  for (const ExpectedShortcut& e : table) {
+    SCOPED_TRACE(Narrow(e.file));
+    const std::optional<m::Shortcut> s = m::ReadShortcut(e.file);
+    ASSERT_TRUE(s.has_value()) << "no shortcut";
+    EXPECT_EQ(Narrow(s->target), Narrow(e.target));
+    EXPECT_EQ(Narrow(s->working_dir), Narrow(e.working_dir));
+    EXPECT_EQ(Narrow(s->description), Narrow(e.description));
+    EXPECT_EQ(s->show_command, e.show_command);
+    EXPECT_EQ(Narrow(s->icon_location), Narrow(e.icon_location));
+    EXPECT_EQ(s->icon_index, 0);
+    EXPECT_EQ(s->arguments, L"");
+    EXPECT_EQ(s->hot_key, 0);
+  }
+}
+
+std::vector<std::string> Names(const std::wstring& folder) {
+  std::vector<std::string> names;
+  for (const std::wstring& name : m::FileNames(folder)) names.push_back(Narrow(name));
+  return names;
+}
+
+// The installed server program kept in use: a process of it started suspended holds its
+// program file as a running one does (the stand-in itself would end at once). Ended on
+// destruction when it still exists.
+class HeldProgram {
+ public:
+  explicit HeldProgram(const std::wstring& exe) {
+    std::wstring command_line = L"\"" + exe + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    const std::wstring folder = exe.substr(0, exe.rfind(L'\\'));
+    if (!CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                        nullptr, folder.c_str(), &startup, &info_))
+      throw DriverError("cannot start " + Narrow(exe) + " (error " +
+                        std::to_string(GetLastError()) + ")");
+  }
+  ~HeldProgram() {
+    if (Running()) {
+      TerminateProcess(info_.hProcess, 1);
+      WaitForSingleObject(info_.hProcess, 10000);
+    }
+    CloseHandle(info_.hThread);
+    CloseHandle(info_.hProcess);
+  }
+  HeldProgram(const HeldProgram&) = delete;
+  HeldProgram& operator=(const HeldProgram&) = delete;
+
+  bool Running() const { return WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
+  // Its exit code once it has ended within `limit`; nothing while it runs.
+  std::optional<DWORD> WaitForEnd(Millis limit) const {
+    if (WaitForSingleObject(info_.hProcess, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0)
+      return std::nullopt;
+    DWORD code = 0;
+    GetExitCodeProcess(info_.hProcess, &code);
+    return code;
+  }
+
+ private:
+  PROCESS_INFORMATION info_{};
+};
+
+class Installation : public InstallExeTest {
+ protected:
+  // A quiet installation that must end by itself with exit code 0 and no dialog.
+  void InstallQuietly(const std::wstring& arguments) {
+    SCOPED_TRACE(Narrow(arguments));
+    Start(arguments);
+    std::optional<DWORD> code = program().WaitForExit(kInstallLimit);
+    ASSERT_TRUE(code.has_value()) << "the installation did not end (a dialog?)";
+    ASSERT_EQ(*code, 0u);
+  }
+
+  // The installation ends by itself with the full exit code `code`.
+  void ExpectEnd(DWORD code) {
+    std::optional<DWORD> exit_code = program().WaitForExit(kInstallLimit);
+    ASSERT_TRUE(exit_code.has_value()) << "the program did not end";
+    EXPECT_EQ(*exit_code, code);
+  }
+};
+
+TEST_F(Installation, FreshFullInstallationLeavesEveryFileShortcutAndTheRunValue) {
+  InstallQuietly(kFullInstallation);
+
+  // The payload comes from the working folder, which is not the program's own folder: the
+  // program files exist only in the payload folder.
+  const std::wstring exe = RequiredEnv(L"VX_INSTALL_EXE");
+  ASSERT_FALSE(PathExists(exe.substr(0, exe.rfind(L'\\')) + L"\\Vexora.exe"));
+  const struct {
+    const std::wstring& folder;
+    const wchar_t* name;
+  } copies[] = {
+      {kS, L"Vexora.exe"},           {kS, L"InstallService.bat"},
+      {kS, L"UninstallService.bat"}, {kS, L"StartService.bat"},
+      {kS, L"StopService.bat"},      {kS, L"Uninstall.exe"},
+      {kS, L"LICENSE.htm"},          {kA, L"VexoraAdmin.exe"},
+      {kA, L"Uninstall.exe"},        {kA, L"Vexora Suite FAQ (1033).htm"},
+      {kA, L"LICENSE.htm"},
+  };
+  for (const auto& c : copies) {
+    SCOPED_TRACE(Narrow(c.folder + c.name));
+    const std::optional<std::string> payload = m::FileBytes(Payload(c.name));
+    ASSERT_TRUE(payload.has_value());
+    EXPECT_EQ(Bytes(c.folder + c.name), *payload);
+  }
+  // Only the current language's FAQ.
+  EXPECT_FALSE(PathExists(kA + L"Vexora Suite FAQ (1031).htm"));
+
+  EXPECT_EQ(Bytes(kS + L"accounts\\Admin.uac"),
+            "Username=Admin\r\nPassword=pw\r\nRealname=I'm not psychic you know...\r\n"
+            "[Admin]\r\n");
+  EXPECT_EQ(Bytes(kS + L"Settings.ini"),
+            "[INI-Version]\r\n1\r\n[Vexora Administration Location]\r\n"
+            "\"C:\\Apps\\Vexora Admin\\VexoraAdmin.exe\"\r\n[Vexora GUI Language]\r\n1033\r\n");
+  EXPECT_EQ(Bytes(kA + L"Preferences.ini"), "[Language]\r\n1033\r\n");
+  EXPECT_EQ(Bytes(Group() + L"\\Vexora Suite Online.url"),
+            "[InternetShortcut]\r\nURL=https://www.vexora-suite.org/\r\n");
+
+  const std::wstring g = Group() + L"\\";
+  const std::wstring description = L"Administration program for Vexora";
+  ExpectShortcuts({
+      // The administration block's rows replace the server's.
+      {g + L"Uninstall.lnk", kA + L"Uninstall.exe", kA, L"", kShowNormal, L""},
+      {g + L"LICENSE.lnk", kA + L"LICENSE.htm", kA, L"", kShowNormal, L""},
+      {Desktop() + L"\\Vexora.lnk", kS + L"Vexora.exe", kS, L"", kShowNormal, L""},
+      {g + L"Vexora.lnk", kS + L"Vexora.exe", kS, L"", kShowNormal, L""},
+      {g + L"Vexora Administration.lnk", kA + L"VexoraAdmin.exe", kA, L"", kShowNormal, L""},
+      {g + L"Vexora Suite FAQ.lnk", kA + L"Vexora Suite FAQ (1033).htm", kA, L"", kShowNormal, L""},
+      {Startup() + L"\\Vexora Administration.lnk", kA + L"VexoraAdmin.exe", kA, description,
+       kShowMinimized, L""},
+      {Desktop() + L"\\Vexora Administration.lnk", kA + L"VexoraAdmin.exe", kA, description,
+       kShowNormal, L""},
+  });
+  EXPECT_EQ(Names(Group()), (std::vector<std::string>{
+                                "LICENSE.lnk", "Uninstall.lnk", "Vexora Administration.lnk",
+                                "Vexora Suite FAQ.lnk", "Vexora Suite Online.url", "Vexora.lnk"}));
+
+  EXPECT_EQ(RunValue(), L"\"C:\\Apps\\Vexora\\Vexora.exe\"");
+  EXPECT_FALSE(m::ReadService(m::kServiceName).exists);
+}
+
+TEST_F(Installation, ServiceIsRegisteredOnceAndRemovedWhenNoLongerChosen) {
+  SetMachineString(m::kRunKey, L"Vexora", L"\"C:\\Old\\Vexora.exe\"");
+  const std::wstring with_service =
+      L"-server C:\\Apps\\Vexora -admin \"C:\\Apps\\Vexora Admin\" -systemService -quiet";
+  InstallQuietly(with_service);
+
+  const std::wstring quoted_program = L"\"C:\\Apps\\Vexora\\Vexora.exe\"";
+  const m::Service service = m::ReadService(m::kServiceName);
+  ASSERT_TRUE(service.exists);
+  EXPECT_EQ(service.display_name, L"Vexora");
+  EXPECT_EQ(service.start_type, static_cast<DWORD>(SERVICE_AUTO_START));
+  EXPECT_EQ(service.service_type, static_cast<DWORD>(SERVICE_WIN32_OWN_PROCESS));
+  EXPECT_EQ(service.error_control, static_cast<DWORD>(SERVICE_ERROR_NORMAL));
+  EXPECT_EQ(service.account, L"LocalSystem");
+  EXPECT_EQ(service.binary_path, quoted_program);  // the manager's record; the key gets more
+  EXPECT_EQ(service.state, static_cast<DWORD>(SERVICE_STOPPED));  // the setup does not start it
+  EXPECT_EQ(ServiceKeyValue(L"ImagePath"), quoted_program + L" /service");
+  EXPECT_EQ(ServiceKeyValue(L"Description"),
+            L"A fast, powerful, and free FTP Server with remote administration.");
+  EXPECT_EQ(RunValue(), std::nullopt);
+
+  const std::wstring g = Group() + L"\\";
+  ExpectShortcuts({
+      {g + L"Vexora - Start Service.lnk", kS + L"StartService.bat", kS, L"", kShowNormal,
+       kS + L"Vexora.exe"},
+      {g + L"Vexora - Stop Service.lnk", kS + L"StopService.bat", kS, L"", kShowNormal,
+       kS + L"Vexora.exe"},
+      // Written after the service step: the icon is cleared again.
+      {g + L"Vexora Administration.lnk", kA + L"VexoraAdmin.exe", kA, L"", kShowNormal, L""},
+      {g + L"LICENSE.lnk", kA + L"LICENSE.htm", kA, L"", kShowNormal, L""},
+  });
+  EXPECT_EQ(Names(Group()),
+            (std::vector<std::string>{"LICENSE.lnk", "Uninstall.lnk", "Vexora - Start Service.lnk",
+                                      "Vexora - Stop Service.lnk", "Vexora Administration.lnk",
+                                      "Vexora Suite FAQ.lnk", "Vexora Suite Online.url"}));
+
+  // Again with the service registered: refused in silence, nothing of it written again.
+  for (const wchar_t* name : {L"Vexora - Start Service.lnk", L"Vexora - Stop Service.lnk"})
+    ASSERT_TRUE(DeleteFileW((g + name).c_str()));
+  InstallQuietly(with_service);
+  EXPECT_EQ(ServiceKeyValue(L"ImagePath"), quoted_program + L" /service");
+  EXPECT_FALSE(PathExists(g + L"Vexora - Start Service.lnk"));
+  EXPECT_FALSE(PathExists(g + L"Vexora - Stop Service.lnk"));
+  EXPECT_TRUE(m::ReadService(m::kServiceName).exists);
+
+  // Without the service, started at logon instead.
+  InstallQuietly(L"-server C:\\Apps\\Vexora -serverAtBoot -quiet");
+  EXPECT_TRUE(WaitUntil([] { return !m::ReadService(m::kServiceName).exists; }))
+      << "the service is still registered";
+  EXPECT_EQ(RunValue(), quoted_program);
+  ExpectShortcuts({{g + L"Vexora.lnk", kS + L"Vexora.exe", kS, L"", kShowNormal, L""}});
+}
+
+TEST_F(Installation, UpdateKeepsForeignSettingsAndFollowsTheNewChoices) {
+  InstallQuietly(kFullInstallation);
+  // What the suite's programs may have made of their files since.
+  WriteBytes(kS + L"Settings.ini",
+             "[Server]\r\nPort=2121\r\n[INI-Version]\r\n1\r\n[Vexora Administration Location]\r\n"
+             "\"C:\\Apps\\Vexora Admin\\VexoraAdmin.exe\"\r\n[vexora gui language]\r\n1031\n"
+             "[Users]\rcount=3");
+  const std::string account = "Username=Admin\r\nPassword=changed in the server\r\n";
+  WriteBytes(kS + L"accounts\\Admin.uac", account);
+
+  // No password, no start at logon, the administration program elsewhere.
+  InstallQuietly(
+      L"-server C:\\Apps\\Vexora -admin \"C:\\Apps\\Other Admin\" -adminOnDesktop -quiet");
+  EXPECT_EQ(Bytes(kS + L"Settings.ini"),
+            "[Server]\r\nPort=2121\r\n[INI-Version]\r\n1\r\n[Vexora Administration Location]\r\n"
+            "\"C:\\Apps\\Vexora Admin\\VexoraAdmin.exe\"\r\n[vexora gui language]\r\n1033\r\n"
+            "[Users]\r\ncount=3\r\n");
+  EXPECT_EQ(Bytes(kS + L"accounts\\Admin.uac"), account);
+  EXPECT_EQ(RunValue(), std::nullopt);
+  EXPECT_FALSE(PathExists(Startup() + L"\\Vexora Administration.lnk"));
+  EXPECT_EQ(Bytes(L"C:\\Apps\\Other Admin\\Preferences.ini"), "[Language]\r\n1033\r\n");
+  const std::wstring other = L"C:\\Apps\\Other Admin\\";
+  ExpectShortcuts({
+      {Group() + L"\\Vexora Administration.lnk", other + L"VexoraAdmin.exe", other, L"",
+       kShowNormal, L""},
+      {Desktop() + L"\\Vexora Administration.lnk", other + L"VexoraAdmin.exe", other,
+       L"Administration program for Vexora", kShowNormal, L""},
+      // Never deleted, though not chosen this time.
+      {Desktop() + L"\\Vexora.lnk", kS + L"Vexora.exe", kS, L"", kShowNormal, L""},
+  });
+  EXPECT_FALSE(m::ReadService(m::kServiceName).exists);
+
+  // A password given again rewrites the account; the server starts at logon again.
+  InstallQuietly(L"-server C:\\Apps\\Vexora -password \"new pw\" -serverAtBoot -quiet");
+  EXPECT_EQ(Bytes(kS + L"accounts\\Admin.uac"),
+            "Username=Admin\r\nPassword=new pw\r\nRealname=I'm not psychic you know...\r\n"
+            "[Admin]\r\n");
+  EXPECT_EQ(RunValue(), L"\"C:\\Apps\\Vexora\\Vexora.exe\"");
+}
+
+// --- A server program in use -----------------------------------------------------------------
+
+class RunningServer : public Installation {
+ protected:
+  // Installs the server, marks its program file as the old copy and keeps it in use.
+  void SetUp() override {
+    Installation::SetUp();
+    ASSERT_NO_FATAL_FAILURE(InstallQuietly(L"-server C:\\Apps\\Vexora -quiet"));
+    HANDLE file = CreateFileW(program_file_.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    SYSTEMTIME old_time{2001, 1, 1, 1, 12, 0, 0, 0};
+    FILETIME old{};
+    SystemTimeToFileTime(&old_time, &old);
+    ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &old));
+    CloseHandle(file);
+    old_write_time_ = *m::FileWriteTime(program_file_);
+    // Files the next run would write only after the program is replaced.
+    ASSERT_TRUE(DeleteFileW((kS + L"Settings.ini").c_str()));
+    ASSERT_TRUE(DeleteFileW((kS + L"InstallService.bat").c_str()));
+    server_ = std::make_unique<HeldProgram>(program_file_);
+    ASSERT_FALSE(DeleteFileW(program_file_.c_str())) << "the running program does not hold "
+                                                        "its file";
+  }
+
+  Window WaitForQuestion() {
+    Window dialog = program().WaitForWindow(L"MessageDialog", kInstallLimit);
+    EXPECT_EQ(dialog.Text(), L"Warning");
+    EXPECT_EQ(dialog.Child(L"Message").Text(),
+              L"Vexora seems to be running, please close it to continue installation.");
+    return dialog;
+  }
+
+  const std::wstring program_file_ = kS + L"Vexora.exe";
+  uint64_t old_write_time_ = 0;
+  std::unique_ptr<HeldProgram> server_;
+};
+
+TEST_F(RunningServer, RetryAsksAgainAndYesEndsTheProgramAndReplacesIt) {
+  Start(L"-server C:\\Apps\\Vexora -quiet");
+  Window dialog = WaitForQuestion();
+  dialog.Child(L"Retry").Click();
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog.handle()); }));
+  dialog = WaitForQuestion();  // the file is still held: the same question again
+  EXPECT_TRUE(server_->Running());
+  EXPECT_FALSE(PathExists(kS + L"Settings.ini"));
+
+  dialog.Child(L"Yes").Click();
+  ExpectEnd(0);
+  EXPECT_EQ(server_->WaitForEnd(Millis(0)), std::optional<DWORD>(0)) << "not terminated";
+  // The payload's copy, with the payload's time: replaced, not left.
+  EXPECT_EQ(Bytes(program_file_), Bytes(Payload(L"Vexora.exe")));
+  EXPECT_EQ(m::FileWriteTime(program_file_), m::FileWriteTime(Payload(L"Vexora.exe")));
+  EXPECT_NE(m::FileWriteTime(program_file_), old_write_time_);
+  EXPECT_TRUE(PathExists(kS + L"Settings.ini"));
+  EXPECT_TRUE(PathExists(kS + L"InstallService.bat"));
+}
+
+TEST_F(RunningServer, AbortEndsTheSetupAtOnceAsCancelledByTheUser) {
+  Start(L"-server C:\\Apps\\Vexora -quiet");
+  WaitForQuestion().Child(L"Abort").Click();
+  ExpectEnd(1602);
+  EXPECT_TRUE(server_->Running());
+  EXPECT_EQ(m::FileWriteTime(program_file_), old_write_time_);
+  // Nothing after the question: no copies, no settings.
+  EXPECT_FALSE(PathExists(kS + L"InstallService.bat"));
+  EXPECT_FALSE(PathExists(kS + L"Settings.ini"));
+}
+
+// --- A German user --------------------------------------------------------------------------
+
+using GermanUserInstallation = RunningServer;
+
+// Runs as a German user (see CMakeLists.txt): the run writes and shows the German texts.
+TEST_F(GermanUserInstallation, GermanTextsInFilesShortcutsAndTheQuestion) {
+  Start(L"-server C:\\Apps\\Vexora -admin \"C:\\Apps\\Vexora Admin\" -adminAtBoot -quiet");
+  Window dialog = program().WaitForWindow(L"MessageDialog", kInstallLimit);
+  EXPECT_EQ(dialog.Text(), L"Warnung");
+  EXPECT_EQ(dialog.Child(L"Message").Text(),
+            L"Vexora wird anscheinend ausgeführt. Bitte schließen Sie das Programm, um die "
+            L"Installation fortzusetzen.");
+  dialog.Child(L"Yes").Click();
+  ExpectEnd(0);
+
+  EXPECT_EQ(Bytes(kS + L"Settings.ini"),
+            "[INI-Version]\r\n1\r\n[Vexora Administration Location]\r\n"
+            "\"C:\\Apps\\Vexora Admin\\VexoraAdmin.exe\"\r\n[Vexora GUI Language]\r\n1031\r\n");
+  EXPECT_EQ(Bytes(kA + L"Preferences.ini"), "[Language]\r\n1031\r\n");
+  EXPECT_EQ(Bytes(kA + L"Vexora Suite FAQ (1031).htm"),
+            Bytes(Payload(L"Vexora Suite FAQ (1031).htm")));
+  EXPECT_FALSE(PathExists(kA + L"Vexora Suite FAQ (1033).htm"));
+  ExpectShortcuts({
+      {Group() + L"\\Vexora Suite FAQ.lnk", kA + L"Vexora Suite FAQ (1031).htm", kA, L"",
+       kShowNormal, L""},
+      {Startup() + L"\\Vexora Administration.lnk", kA + L"VexoraAdmin.exe", kA,
+       L"Administrationsprogramm für Vexora", kShowMinimized, L""},
+  });
+}
+
+}  // namespace
+}  // namespace vx::e2e
