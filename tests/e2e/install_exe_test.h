@@ -43,9 +43,9 @@ class InstallExeTest : public testing::Test {
   }
   Program& program() { return *program_; }
 
-  // The program ends by itself with exit code `code` (all 32 bits).
-  void ExpectExitCode(DWORD code) {
-    std::optional<DWORD> exit_code = program_->WaitForExit();
+  // The program ends by itself within `limit` with exit code `code` (all 32 bits).
+  void ExpectExitCode(DWORD code, Millis limit = kWaitLimit) {
+    std::optional<DWORD> exit_code = program_->WaitForExit(limit);
     ASSERT_TRUE(exit_code.has_value()) << "the program did not end";
     EXPECT_EQ(*exit_code, code);
   }

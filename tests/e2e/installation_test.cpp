@@ -168,17 +168,10 @@ class Installation : public InstallExeTest {
     ASSERT_TRUE(code.has_value()) << "the installation did not end (a dialog?)";
     ASSERT_EQ(*code, 0u);
   }
-
-  // The installation ends by itself with the full exit code `code`.
-  void ExpectEnd(DWORD code) {
-    std::optional<DWORD> exit_code = program().WaitForExit(kInstallLimit);
-    ASSERT_TRUE(exit_code.has_value()) << "the program did not end";
-    EXPECT_EQ(*exit_code, code);
-  }
 };
 
 TEST_F(Installation, FreshFullInstallationLeavesEveryFileShortcutAndTheRunValue) {
-  InstallQuietly(kFullInstallation);
+  ASSERT_NO_FATAL_FAILURE(InstallQuietly(kFullInstallation));
 
   // The payload comes from the working folder, which is not the program's own folder: the
   // program files exist only in the payload folder.
@@ -241,7 +234,7 @@ TEST_F(Installation, ServiceIsRegisteredOnceAndRemovedWhenNoLongerChosen) {
   SetMachineString(m::kRunKey, L"Vexora", L"\"C:\\Old\\Vexora.exe\"");
   const std::wstring with_service =
       L"-server C:\\Apps\\Vexora -admin \"C:\\Apps\\Vexora Admin\" -systemService -quiet";
-  InstallQuietly(with_service);
+  ASSERT_NO_FATAL_FAILURE(InstallQuietly(with_service));
 
   const std::wstring quoted_program = L"\"C:\\Apps\\Vexora\\Vexora.exe\"";
   const m::Service service = m::ReadService(m::kServiceName);
@@ -276,14 +269,14 @@ TEST_F(Installation, ServiceIsRegisteredOnceAndRemovedWhenNoLongerChosen) {
   // Again with the service registered: refused in silence, nothing of it written again.
   for (const wchar_t* name : {L"Vexora - Start Service.lnk", L"Vexora - Stop Service.lnk"})
     ASSERT_TRUE(DeleteFileW((g + name).c_str()));
-  InstallQuietly(with_service);
+  ASSERT_NO_FATAL_FAILURE(InstallQuietly(with_service));
   EXPECT_EQ(ServiceKeyValue(L"ImagePath"), quoted_program + L" /service");
   EXPECT_FALSE(PathExists(g + L"Vexora - Start Service.lnk"));
   EXPECT_FALSE(PathExists(g + L"Vexora - Stop Service.lnk"));
   EXPECT_TRUE(m::ReadService(m::kServiceName).exists);
 
   // Without the service, started at logon instead.
-  InstallQuietly(L"-server C:\\Apps\\Vexora -serverAtBoot -quiet");
+  ASSERT_NO_FATAL_FAILURE(InstallQuietly(L"-server C:\\Apps\\Vexora -serverAtBoot -quiet"));
   EXPECT_TRUE(WaitUntil([] { return !m::ReadService(m::kServiceName).exists; }))
       << "the service is still registered";
   EXPECT_EQ(RunValue(), quoted_program);
@@ -291,7 +284,7 @@ TEST_F(Installation, ServiceIsRegisteredOnceAndRemovedWhenNoLongerChosen) {
 }
 
 TEST_F(Installation, UpdateKeepsForeignSettingsAndFollowsTheNewChoices) {
-  InstallQuietly(kFullInstallation);
+  ASSERT_NO_FATAL_FAILURE(InstallQuietly(kFullInstallation));
   // What the suite's programs may have made of their files since.
   WriteBytes(kS + L"Settings.ini",
              "[Server]\r\nPort=2121\r\n[INI-Version]\r\n1\r\n[Vexora Administration Location]\r\n"
@@ -301,8 +294,8 @@ TEST_F(Installation, UpdateKeepsForeignSettingsAndFollowsTheNewChoices) {
   WriteBytes(kS + L"accounts\\Admin.uac", account);
 
   // No password, no start at logon, the administration program elsewhere.
-  InstallQuietly(
-      L"-server C:\\Apps\\Vexora -admin \"C:\\Apps\\Other Admin\" -adminOnDesktop -quiet");
+  ASSERT_NO_FATAL_FAILURE(InstallQuietly(
+      L"-server C:\\Apps\\Vexora -admin \"C:\\Apps\\Other Admin\" -adminOnDesktop -quiet"));
   EXPECT_EQ(Bytes(kS + L"Settings.ini"),
             "[Server]\r\nPort=2121\r\n[INI-Version]\r\n1\r\n[Vexora Administration Location]\r\n"
             "\"C:\\Apps\\Vexora Admin\\VexoraAdmin.exe\"\r\n[vexora gui language]\r\n1033\r\n"
@@ -323,7 +316,8 @@ TEST_F(Installation, UpdateKeepsForeignSettingsAndFollowsTheNewChoices) {
   EXPECT_FALSE(m::ReadService(m::kServiceName).exists);
 
   // A password given again rewrites the account; the server starts at logon again.
-  InstallQuietly(L"-server C:\\Apps\\Vexora -password \"new pw\" -serverAtBoot -quiet");
+  ASSERT_NO_FATAL_FAILURE(
+      InstallQuietly(L"-server C:\\Apps\\Vexora -password \"new pw\" -serverAtBoot -quiet"));
   EXPECT_EQ(Bytes(kS + L"accounts\\Admin.uac"),
             "Username=Admin\r\nPassword=new pw\r\nRealname=I'm not psychic you know...\r\n"
             "[Admin]\r\n");
@@ -336,7 +330,7 @@ class RunningServer : public Installation {
  protected:
   // Installs the server, marks its program file as the old copy and keeps it in use.
   void SetUp() override {
-    Installation::SetUp();
+    ASSERT_NO_FATAL_FAILURE(Installation::SetUp());
     ASSERT_NO_FATAL_FAILURE(InstallQuietly(L"-server C:\\Apps\\Vexora -quiet"));
     HANDLE file = CreateFileW(program_file_.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
                               OPEN_EXISTING, 0, nullptr);
@@ -378,7 +372,7 @@ TEST_F(RunningServer, RetryAsksAgainAndYesEndsTheProgramAndReplacesIt) {
   EXPECT_FALSE(PathExists(kS + L"Settings.ini"));
 
   dialog.Child(L"Yes").Click();
-  ExpectEnd(0);
+  ExpectExitCode(0, kInstallLimit);
   EXPECT_EQ(server_->WaitForEnd(Millis(0)), std::optional<DWORD>(0)) << "not terminated";
   // The payload's copy, with the payload's time: replaced, not left.
   EXPECT_EQ(Bytes(program_file_), Bytes(Payload(L"Vexora.exe")));
@@ -391,7 +385,7 @@ TEST_F(RunningServer, RetryAsksAgainAndYesEndsTheProgramAndReplacesIt) {
 TEST_F(RunningServer, AbortEndsTheSetupAtOnceAsCancelledByTheUser) {
   Start(L"-server C:\\Apps\\Vexora -quiet");
   WaitForQuestion().Child(L"Abort").Click();
-  ExpectEnd(1602);
+  ExpectExitCode(1602, kInstallLimit);
   EXPECT_TRUE(server_->Running());
   EXPECT_EQ(m::FileWriteTime(program_file_), old_write_time_);
   // Nothing after the question: no copies, no settings.
@@ -412,7 +406,7 @@ TEST_F(GermanUserInstallation, GermanTextsInFilesShortcutsAndTheQuestion) {
             L"Vexora wird anscheinend ausgeführt. Bitte schließen Sie das Programm, um die "
             L"Installation fortzusetzen.");
   dialog.Child(L"Yes").Click();
-  ExpectEnd(0);
+  ExpectExitCode(0, kInstallLimit);
 
   EXPECT_EQ(Bytes(kS + L"Settings.ini"),
             "[INI-Version]\r\n1\r\n[Vexora Administration Location]\r\n"

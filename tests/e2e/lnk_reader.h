@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -145,6 +146,8 @@ inline LnkFile ParseLnk(const std::vector<uint8_t>& data) {
     const size_t count = in.U16(at);
     at += 2;
     out = unicode ? in.Unicode(at, count) : in.Ansi(at, count);
+    // Some writers count a terminating zero in; readers of the file see the text up to it.
+    out->resize(std::min(out->size(), out->find(L'\0')));
     at += unicode ? 2 * count : count;
   };
   read_string(kHasName, lnk.description);

@@ -25,6 +25,24 @@ std::wstring ShellFolder(int csidl) {
   return path;
 }
 
+// One step of the host's command line, quoted as CommandLineToArgvW reads it back: backslashes
+// before a quote (also the closing one) doubled, each quote escaped.
+std::wstring Arg(const std::wstring& name, const std::wstring& value) {
+  std::wstring quoted = L"\"";
+  size_t backslashes = 0;
+  for (wchar_t c : name + L"=" + value) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(2 * backslashes, L'\\');
+  return quoted + L"\" ";
+}
+
 class ShortcutLinkHost : public testing::Test {
  protected:
   void SetUp() override {
@@ -65,12 +83,12 @@ TEST_F(ShortcutLinkHost, WritesEveryPropertyAndCarriesThemToTheNextShortcut) {
   const std::wstring work = folder_.wstring() + L"\\";
   const std::wstring icon = L"C:\\windows\\system32\\shell32.dll";
   const std::wstring steps =
-      L"\"file=" + Path(L"Normal.lnk") + L"\" \"target=" + target + L"\" \"workdir=" + work +
-      L"\" \"description=Administration program for Vexora\" \"arguments=-x \\\"a b\\\"\"" +
-      L" \"icon=" + icon + L"\" iconnumber=3 hotkey=a create" +
+      Arg(L"file", Path(L"Normal.lnk")) + Arg(L"target", target) + Arg(L"workdir", work) +
+      Arg(L"description", L"Administration program for Vexora") + Arg(L"arguments", L"-x \"a b\"") +
+      Arg(L"icon", icon) + L"iconnumber=3 hotkey=a create " +
       // Only the file, the window state and the hot key change from here on.
-      L" \"file=" + Path(L"Minimized.lnk") + L"\" show=min hotkey= create" + L" \"file=" +
-      Path(L"Maximized.lnk") + L"\" show=max \"hotkey= \" create";
+      Arg(L"file", Path(L"Minimized.lnk")) + L"show=min hotkey= create " +
+      Arg(L"file", Path(L"Maximized.lnk")) + L"show=max " + Arg(L"hotkey", L" ") + L"create";
   ASSERT_EQ(RunHost(steps), 0u) << testing::PrintToString(report_);
   EXPECT_EQ(report_, (std::vector<std::string>{"hotkey=A", "hotkey= ", "hotkey= "}));
 
@@ -99,9 +117,9 @@ TEST_F(ShortcutLinkHost, WritesEveryPropertyAndCarriesThemToTheNextShortcut) {
 }
 
 TEST_F(ShortcutLinkHost, ANewWriterGivesANormalWindowAndNoHotKeyOrIcon) {
-  ASSERT_EQ(RunHost(L"\"file=" + Path(L"Plain.lnk") + L"\" \"target=" + Path(L"Vexora.exe") +
-                    L"\" create"),
-            0u);
+  ASSERT_EQ(
+      RunHost(Arg(L"file", Path(L"Plain.lnk")) + Arg(L"target", Path(L"Vexora.exe")) + L"create"),
+      0u);
   const LnkFile lnk = ReadLnk(Path(L"Plain.lnk"));
   EXPECT_EQ(lnk.show_command, 9u);
   EXPECT_EQ(lnk.hot_key, 0);
@@ -113,10 +131,28 @@ TEST_F(ShortcutLinkHost, ANewWriterGivesANormalWindowAndNoHotKeyOrIcon) {
 
 TEST_F(ShortcutLinkHost, AFolderThatDoesNotExistRaisesTheShortcutError) {
   const std::wstring file = Path(L"No Such Folder\\Vexora.lnk");
-  EXPECT_EQ(RunHost(L"\"file=" + file + L"\" \"target=" + Path(L"Vexora.exe") + L"\" create"), 1u);
+  EXPECT_EQ(RunHost(Arg(L"file", file) + Arg(L"target", Path(L"Vexora.exe")) + L"create"), 1u);
   EXPECT_EQ(report_, (std::vector<std::string>{"EShortcutError: Unable to create .lnk file"}));
   EXPECT_FALSE(PathExists(file));
   EXPECT_FALSE(PathExists(Path(L"No Such Folder")));
+}
+
+TEST_F(ShortcutLinkHost, WithoutComTheSystemsComErrorIsRaised) {
+  const std::wstring file = Path(L"Vexora.lnk");
+  EXPECT_EQ(RunHost(L"uninitialize " + Arg(L"file", file) + Arg(L"target", Path(L"Vexora.exe")) +
+                    L"create"),
+            2u);
+  // CO_E_NOTINITIALIZED, in the system's words.
+  constexpr DWORD kNotInitialized = 0x800401F0;
+  wchar_t text[512] = {};
+  FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                 kNotInitialized, 0, text, 512, nullptr);
+  std::wstring message = text;
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r'))
+    message.pop_back();
+  if (message.empty()) message = L"COM error 0x800401F0";
+  EXPECT_EQ(report_, (std::vector<std::string>{"Error: " + Narrow(message)}));
+  EXPECT_FALSE(PathExists(file));
 }
 
 TEST_F(ShortcutLinkHost, FoldersAreTheShellsOwn) {

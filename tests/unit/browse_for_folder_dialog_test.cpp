@@ -170,8 +170,9 @@ TEST_F(BrowseDialog, SettersAreRefusedWhileExecuting) {
 
 TEST_F(BrowseDialog, ExecuteInsideExecuteIsRefused) {
   std::optional<Utf16> inner;
+  int calls = 0;
   dialog_->OnInitialized = [&](TBrowseForFolderDialog&, os::WindowHandle) {
-    inner = ExecuteError();
+    if (++calls == 1) inner = ExecuteError();  // once: a second dialog would notify again
   };
   shell_.user = {FakeFolderBrowser::Choose(kApps)};
   EXPECT_TRUE(dialog_->Execute());

@@ -7,6 +7,7 @@
 //   iconnumber=N hotkey=TEXT show=max|min|normal   set that property
 //   create                                          CreateShortcut
 //   folders                                         report the shell folders
+//   uninitialize                                    end COM for the thread (CoUninitialize)
 // REPORT receives UTF-8 lines: "hotkey=X" after each create, "desktop=", "programs=",
 // "startup=", "programfiles=" for folders, and "EShortcutError: MESSAGE" or "Error: MESSAGE"
 // when a step raises. Exit code: 0 when every step ran, 1 after EShortcutError, 2 after
@@ -44,7 +45,7 @@ class Report {
 };
 
 // Runs the steps; the exit code.
-int Run(vx::os::Win32Os& os, Report& report, int argc, wchar_t** argv) {
+int Run(vx::os::Win32Os& os, Report& report, int argc, wchar_t** argv, bool& com_initialized) {
   auto utf8 = [&os](const vx::Ansi& ansi) { return vx::Utf16ToUtf8(os.locale.FromAnsi(ansi)); };
   vx::ui::Form form("Host");
   vx::TShortcutLink& link = form.Make<vx::TShortcutLink>("ShortcutLink", &form, os.os);
@@ -80,6 +81,10 @@ int Run(vx::os::Win32Os& os, Report& report, int argc, wchar_t** argv) {
       } else if (name == L"create") {
         link.CreateShortcut();
         report.Line("hotkey=" + utf8(link.HotKey()));
+      } else if (name == L"uninitialize") {
+        // Leaves the thread without COM, so that the link object cannot be had.
+        CoUninitialize();
+        com_initialized = false;
       } else if (name == L"folders") {
         report.Line("desktop=" + utf8(link.DesktopFolder()));
         report.Line("programs=" + utf8(link.ProgramsFolder()));
@@ -87,7 +92,8 @@ int Run(vx::os::Win32Os& os, Report& report, int argc, wchar_t** argv) {
         report.Line("programfiles=" +
                     utf8(vx::GetSpecialFolderPath(os.os, vx::os::kCsidlProgramFiles)));
       } else {
-        report.Line("unknown step");
+        report.Line("unknown step: " +
+                    vx::Utf16ToUtf8(reinterpret_cast<const char16_t*>(step.c_str())));
         return 100;
       }
     }
@@ -109,13 +115,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (!argv || argc < 2) return 100;
   // As the program does: COM once for the one UI thread.
   CoInitialize(nullptr);
+  bool com_initialized = true;
   int exit_code;
   {
     vx::os::Win32Os os;
     Report report(argv[1]);
-    exit_code = Run(os, report, argc, argv);
+    exit_code = Run(os, report, argc, argv, com_initialized);
   }
-  CoUninitialize();
+  if (com_initialized) CoUninitialize();
   LocalFree(argv);
   return exit_code;
 }
