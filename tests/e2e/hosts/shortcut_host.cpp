@@ -103,6 +103,9 @@ int Run(vx::os::Win32Os& os, Report& report, int argc, wchar_t** argv, bool& com
   } catch (const vx::Error& e) {
     report.Line("Error: " + vx::Utf16ToUtf8(e.message()));
     return 2;
+  } catch (const std::exception& e) {
+    report.Line(std::string("bad step: ") + e.what());
+    return 100;
   }
   return 0;
 }
