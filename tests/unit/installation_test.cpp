@@ -66,12 +66,12 @@ SetupChoices Admin() {
 }
 
 SetupChoices Both() {
-  SetupChoices c = Server();
-  const SetupChoices a = Admin();
-  c.install_admin = true;
-  c.admin_folder = a.admin_folder;
-  c.load_admin = true;
-  c.admin_desktop_shortcut = true;
+  SetupChoices c = Admin();
+  const SetupChoices s = Server();
+  c.install_server = true;
+  c.server_folder = s.server_folder;
+  c.load_server = true;
+  c.server_desktop_shortcut = true;
   c.create_admin = true;
   c.admin_password = u"pw";
   return c;

@@ -43,10 +43,12 @@ Utf16 Win32Locale::FromCodePage(unsigned code_page, std::string_view text) const
   return out;
 }
 
-CompareResult Win32Locale::CompareUserDefault(std::string_view a, std::string_view b) const {
-  int r = CompareStringA(LOCALE_USER_DEFAULT, 0, a.data(), Length(a.size()), b.data(),
-                         Length(b.size()));
-  switch (r) {
+namespace {
+
+// CompareStringA for the user's locale over the full length of both texts.
+CompareResult CompareForUser(DWORD flags, std::string_view a, std::string_view b) {
+  switch (CompareStringA(LOCALE_USER_DEFAULT, flags, a.data(), Length(a.size()), b.data(),
+                         Length(b.size()))) {
     case CSTR_LESS_THAN:
       return kLessThan;
     case CSTR_EQUAL:
@@ -58,20 +60,15 @@ CompareResult Win32Locale::CompareUserDefault(std::string_view a, std::string_vi
   }
 }
 
+}  // namespace
+
+CompareResult Win32Locale::CompareUserDefault(std::string_view a, std::string_view b) const {
+  return CompareForUser(0, a, b);
+}
+
 CompareResult Win32Locale::CompareUserDefaultIgnoreCase(std::string_view a,
                                                         std::string_view b) const {
-  int r = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), Length(a.size()), b.data(),
-                         Length(b.size()));
-  switch (r) {
-    case CSTR_LESS_THAN:
-      return kLessThan;
-    case CSTR_EQUAL:
-      return kEqual;
-    case CSTR_GREATER_THAN:
-      return kGreaterThan;
-    default:
-      return kCompareFailed;
-  }
+  return CompareForUser(NORM_IGNORECASE, a, b);
 }
 
 uint16_t Win32Locale::UserDefaultLangId() const {
