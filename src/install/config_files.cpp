@@ -64,10 +64,13 @@ Ansi SuiteConfigFiles::CurrentLangId() const {
 
 Utf16 SuiteConfigFiles::FileError(const char16_t* pattern, const Ansi& path,
                                   os::ErrorCode code) const {
+  // The pattern's two places, filled in order (a path may itself hold "%s").
   Utf16 text = pattern;
-  text.replace(text.find(u"%s"), 2, os_.locale.FromAnsi(path));
-  text.replace(text.find(u"%s"), 2, os_.locale.FromAnsi(os_.system.ErrorMessage(code)));
-  return text;
+  const size_t first = text.find(u"%s");
+  const size_t second = text.find(u"%s", first + 2);
+  return text.substr(0, first) + os_.locale.FromAnsi(path) +
+         text.substr(first + 2, second - first - 2) +
+         os_.locale.FromAnsi(os_.system.ErrorMessage(code)) + text.substr(second + 2);
 }
 
 }  // namespace vx::install

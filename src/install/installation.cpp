@@ -6,6 +6,7 @@
 #include "common/copy_install_file.h"
 #include "common/internet_shortcut.h"
 #include "common/message_dialog.h"
+#include "common/special_folder.h"
 #include "install/config_files.h"
 #include "lang/catalogue.h"
 #include "winsys/shortcut_link.h"
@@ -21,8 +22,9 @@ constexpr char16_t kRegistrationRefused[] = u"Can not register service: VexoraSv
 constexpr char16_t kNoServiceManager[] =
     u"The service control manager of this computer is not available.";
 
-Ansi WithBackslash(Ansi path) {
-  if (path.empty() || path.back() != '\\') path += '\\';
+// A 0x5C byte that ends a double-byte character is no backslash.
+Ansi WithBackslash(Ansi path, const os::Locale& locale) {
+  if (!EndsWithBackslash(path, locale)) path += '\\';
   return path;
 }
 
@@ -38,7 +40,7 @@ class Run {
   void Execute() {
     view_.BeginProgress();
     step_ = choices_.install_server == choices_.install_admin ? 10 : 20;
-    group_ = WithBackslash(c_.shortcuts.ProgramsFolder()) + "Vexora Suite\\";
+    group_ = WithBackslash(c_.shortcuts.ProgramsFolder(), os_.locale) + "Vexora Suite\\";
     os_.files.CreateDirectories(group_);
     if (choices_.install_server) InstallServer();
     if (choices_.install_admin) InstallAdministration();
@@ -52,7 +54,7 @@ class Run {
     const Ansi folder = os_.locale.ToAnsi(text);
     if (folder.empty()) throw Error(u"Unable to create directory");
     os_.files.CreateDirectories(folder);
-    return WithBackslash(folder);
+    return WithBackslash(folder, os_.locale);
   }
 
   void Step() { view_.StepProgress(step_); }
@@ -93,7 +95,8 @@ class Run {
     config.UpdateServerSettings(s, AdminFolderText(), choices_.install_admin);
     Step();
     if (choices_.server_desktop_shortcut)
-      Shortcut(WithBackslash(c_.shortcuts.DesktopFolder()) + "Vexora.lnk", s + "Vexora.exe", s);
+      Shortcut(WithBackslash(c_.shortcuts.DesktopFolder(), os_.locale) + "Vexora.lnk",
+               s + "Vexora.exe", s);
     if (choices_.system_service)
       RegisterService(s);
     else
@@ -103,7 +106,9 @@ class Run {
   }
 
   // The administration folder as the settings record it (ends in a backslash).
-  Ansi AdminFolderText() const { return WithBackslash(os_.locale.ToAnsi(choices_.admin_folder)); }
+  Ansi AdminFolderText() const {
+    return WithBackslash(os_.locale.ToAnsi(choices_.admin_folder), os_.locale);
+  }
 
   void RegisterService(const Ansi& s) {
     TShortcutLink& link = c_.shortcuts;
@@ -112,8 +117,10 @@ class Run {
       c_.services->RegisterService(kServiceName, "Vexora", "\"" + s + "Vexora.exe\"", ssAutomatic);
       std::unique_ptr<os::RegistryKey> key;
       if (!os_.registry.CreateKey(kServiceKey, os::kKeyRead | os::kKeyWrite, key)) {
-        Ansi image_path;
-        key->ReadString("ImagePath", image_path);  // a missing value reads as empty
+        Ansi image_path;  // a missing value reads as empty
+        const os::ErrorCode read = key->ReadString("ImagePath", image_path);
+        if (read && read != os::kErrorFileNotFound)
+          throw Error(u"Failed to get data for 'ImagePath'");
         if (key->WriteString("ImagePath", image_path + " /service"))
           throw Error(FailedToSetData(os_.locale, "ImagePath"));
         if (key->WriteString("Description",
@@ -176,7 +183,7 @@ class Run {
     Step();
     SuiteConfigFiles(os_, c_.languages).UpdateAdminPreferences(a);
     const Ansi startup_link =
-        WithBackslash(c_.shortcuts.StartupFolder()) + "Vexora Administration.lnk";
+        WithBackslash(c_.shortcuts.StartupFolder(), os_.locale) + "Vexora Administration.lnk";
     if (choices_.load_admin) {
       c_.shortcuts.SetDescription(AdminDescription());
       Shortcut(startup_link, a + "VexoraAdmin.exe", a, scShowMinimized);
@@ -185,8 +192,9 @@ class Run {
     }
     if (choices_.admin_desktop_shortcut) {
       c_.shortcuts.SetDescription(AdminDescription());
-      Shortcut(WithBackslash(c_.shortcuts.DesktopFolder()) + "Vexora Administration.lnk",
-               a + "VexoraAdmin.exe", a);
+      Shortcut(
+          WithBackslash(c_.shortcuts.DesktopFolder(), os_.locale) + "Vexora Administration.lnk",
+          a + "VexoraAdmin.exe", a);
     }
     Step();
   }

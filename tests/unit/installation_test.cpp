@@ -383,6 +383,38 @@ TEST_F(InstallationRun, ServiceFailuresOtherThanARefusalAreShown) {
   EXPECT_TRUE(fake_.files.FileExists(kGroup + "Vexora.lnk"_a));
 }
 
+TEST_F(InstallationRun, ATrailByteIsNoBackslash) {
+  // Code page 932: 0xE0 0x5C is one double-byte character, so the folder needs its backslash.
+  fake_.locale.ansi_code_page = 932;
+  SetupChoices c = Server();
+  c.server_folder = u"C:\\Apps\\\u00E0\\";
+  Install(c);
+  EXPECT_EQ(RunValue(), "\"C:\\Apps\\\xE0\\\\Vexora.exe\"");
+}
+
+TEST_F(InstallationRun, AnUnreadableImagePathIsShownNotOverwritten) {
+  SetupChoices c = Server();
+  c.system_service = true;
+  fake_.faults.FailCall("RegQueryValue", os::kErrorInvalidParameter);
+  Install(c);
+  EXPECT_EQ(Dialogs(), std::vector<std::string>{"Could not register as a service:Failed to get "
+                                                "data for 'ImagePath' [OK ]"});
+  EXPECT_EQ(fake_.registry.Value(kServiceKey, "ImagePath"), "\"C:\\Apps\\Vexora\\Vexora.exe\"");
+}
+
+TEST_F(InstallationRun, FileErrorsNameTheFileAndTheCause) {
+  fake_.files.AddFile("C:\\100%s\\Settings.ini", "x");
+  fake_.faults.FailCall("ReadFile", os::kErrorAccessDenied);
+  try {
+    SuiteConfigFiles(fake_.os, languages_).UpdateServerSettings("C:\\100%s\\", kAdmin, true);
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(Utf16ToUtf8(e.message()),
+              "Cannot open file \"C:\\100%s\\Settings.ini\". Access is denied.");
+  }
+  EXPECT_EQ(Text("C:\\100%s\\Settings.ini"), "x");
+}
+
 TEST_F(InstallationRun, AnEmptyFolderStopsTheRun) {
   SetupChoices c = Server();
   c.server_folder.clear();
