@@ -3,10 +3,10 @@
 #include <string>
 
 #include "base/error.h"
-#include "common/copy_install_file.h"
-#include "common/internet_shortcut.h"
-#include "common/message_dialog.h"
-#include "common/special_folder.h"
+#include "install/copy_install_file.h"
+#include "install/internet_shortcut.h"
+#include "lang/message_dialog.h"
+#include "winsys/special_folder.h"
 #include "install/config_files.h"
 #include "lang/catalogue.h"
 #include "winsys/shortcut_link.h"
@@ -22,12 +22,6 @@ constexpr char16_t kRegistrationRefused[] = u"Can not register service: VexoraSv
 constexpr char16_t kNoServiceManager[] =
     u"The service control manager of this computer is not available.";
 
-// A 0x5C byte that ends a double-byte character is no backslash.
-Ansi WithBackslash(Ansi path, const os::Locale& locale) {
-  if (!EndsWithBackslash(path, locale)) path += '\\';
-  return path;
-}
-
 Utf16 FailedToSetData(const os::Locale& locale, const Ansi& name) {
   return u"Failed to set data for '" + locale.FromAnsi(name) + u"'";
 }
@@ -40,7 +34,7 @@ class Run {
   void Execute() {
     view_.BeginProgress();
     step_ = choices_.install_server == choices_.install_admin ? 10 : 20;
-    group_ = WithBackslash(c_.shortcuts.ProgramsFolder(), os_.locale) + "Vexora Suite\\";
+    group_ = WithTrailingBackslash(c_.shortcuts.ProgramsFolder(), os_.locale) + "Vexora Suite\\";
     os_.files.CreateDirectories(group_);
     if (choices_.install_server) InstallServer();
     if (choices_.install_admin) InstallAdministration();
@@ -54,7 +48,7 @@ class Run {
     const Ansi folder = os_.locale.ToAnsi(text);
     if (folder.empty()) throw Error(u"Unable to create directory");
     os_.files.CreateDirectories(folder);
-    return WithBackslash(folder, os_.locale);
+    return WithTrailingBackslash(folder, os_.locale);
   }
 
   void Step() { view_.StepProgress(step_); }
@@ -95,7 +89,7 @@ class Run {
     config.UpdateServerSettings(s, AdminFolderText(), choices_.install_admin);
     Step();
     if (choices_.server_desktop_shortcut)
-      Shortcut(WithBackslash(c_.shortcuts.DesktopFolder(), os_.locale) + "Vexora.lnk",
+      Shortcut(WithTrailingBackslash(c_.shortcuts.DesktopFolder(), os_.locale) + "Vexora.lnk",
                s + "Vexora.exe", s);
     if (choices_.system_service)
       RegisterService(s);
@@ -107,7 +101,7 @@ class Run {
 
   // The administration folder as the settings record it (ends in a backslash).
   Ansi AdminFolderText() const {
-    return WithBackslash(os_.locale.ToAnsi(choices_.admin_folder), os_.locale);
+    return WithTrailingBackslash(os_.locale.ToAnsi(choices_.admin_folder), os_.locale);
   }
 
   void RegisterService(const Ansi& s) {
@@ -182,8 +176,8 @@ class Run {
     Shortcut(group_ + "LICENSE.lnk", a + "LICENSE.htm", a);
     Step();
     SuiteConfigFiles(os_, c_.languages).UpdateAdminPreferences(a);
-    const Ansi startup_link =
-        WithBackslash(c_.shortcuts.StartupFolder(), os_.locale) + "Vexora Administration.lnk";
+    const Ansi startup_link = WithTrailingBackslash(c_.shortcuts.StartupFolder(), os_.locale) +
+                              "Vexora Administration.lnk";
     if (choices_.load_admin) {
       c_.shortcuts.SetDescription(AdminDescription());
       Shortcut(startup_link, a + "VexoraAdmin.exe", a, scShowMinimized);
@@ -192,9 +186,9 @@ class Run {
     }
     if (choices_.admin_desktop_shortcut) {
       c_.shortcuts.SetDescription(AdminDescription());
-      Shortcut(
-          WithBackslash(c_.shortcuts.DesktopFolder(), os_.locale) + "Vexora Administration.lnk",
-          a + "VexoraAdmin.exe", a);
+      Shortcut(WithTrailingBackslash(c_.shortcuts.DesktopFolder(), os_.locale) +
+                   "Vexora Administration.lnk",
+               a + "VexoraAdmin.exe", a);
     }
     Step();
   }

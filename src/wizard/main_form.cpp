@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/error.h"
-#include "common/special_folder.h"
+#include "winsys/special_folder.h"
 #include "lang/catalogue.h"
 #include "wizard/path_rule.h"
 

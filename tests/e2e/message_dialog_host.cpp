@@ -11,7 +11,7 @@
 #include <string>
 
 #include "base/error.h"
-#include "common/message_dialog.h"
+#include "lang/message_dialog.h"
 #include "lang/catalogue.h"
 #include "os/win32/win32_os.h"
 #include "ui/win32/win32_app.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/special_folder.h"
+#include "winsys/special_folder.h"
 #include "os/fake/fake_os.h"
 
 namespace vx {

@@ -22,7 +22,7 @@
 #include <string>
 
 #include "base/error.h"
-#include "common/special_folder.h"
+#include "winsys/special_folder.h"
 #include "os/win32/win32_os.h"
 #include "ui/widgets.h"
 #include "winsys/shortcut_link.h"

@@ -13,6 +13,9 @@ namespace vx {
 // backslash.
 bool EndsWithBackslash(std::string_view path, const os::Locale& locale);
 
+// `path` with a backslash appended unless it already ends in one (by the rule above).
+Ansi WithTrailingBackslash(Ansi path, const os::Locale& locale);
+
 // The path of the special folder `csidl` (os::Csidl), ending in a backslash: the shell's path
 // with a backslash appended unless it already ends in one. A folder the shell cannot locate
 // gives a single backslash.

@@ -1,4 +1,4 @@
-#include "common/special_folder.h"
+#include "winsys/special_folder.h"
 
 namespace vx {
 
@@ -18,10 +18,13 @@ bool EndsWithBackslash(std::string_view path, const os::Locale& locale) {
   return last_is_backslash;
 }
 
-Ansi GetSpecialFolderPath(const os::Os& os, int csidl) {
-  Ansi path = os.shell.SpecialFolderPath(csidl);
-  if (!EndsWithBackslash(path, os.locale)) path += '\\';
+Ansi WithTrailingBackslash(Ansi path, const os::Locale& locale) {
+  if (!EndsWithBackslash(path, locale)) path += '\\';
   return path;
+}
+
+Ansi GetSpecialFolderPath(const os::Os& os, int csidl) {
+  return WithTrailingBackslash(os.shell.SpecialFolderPath(csidl), os.locale);
 }
 
 }  // namespace vx

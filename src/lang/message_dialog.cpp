@@ -1,4 +1,4 @@
-#include "common/message_dialog.h"
+#include "lang/message_dialog.h"
 
 #include "lang/catalogue.h"
 

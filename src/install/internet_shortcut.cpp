@@ -1,4 +1,4 @@
-#include "common/internet_shortcut.h"
+#include "install/internet_shortcut.h"
 
 #include "base/error.h"
 

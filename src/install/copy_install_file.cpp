@@ -1,4 +1,4 @@
-#include "common/copy_install_file.h"
+#include "install/copy_install_file.h"
 
 namespace vx {
 
