@@ -5,8 +5,7 @@
 namespace vx {
 
 void TMain::DoInstallation(bool ShowProgress) {
-  const install::InstallationContext context{os_, app_, lang::TranslationManager(), *ShortcutLink,
-                                             SvcMan.get()};
+  const install::InstallationContext context{os_, app_, languages(), *ShortcutLink, SvcMan.get()};
   if (ShowProgress) {
     install::RunInstallation(context, *this);
   } else {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "install/installation.h"
@@ -95,15 +96,30 @@ class TMain : public ui::Form, public install::InstallationView {
   lang::TDKLanguageController* DKLanguageController = nullptr;
 
   // --- Handlers ---------------------------------------------------------------------------
+  // The form: creation, showing, languages.
   void FormCreate();
   void FormShow(ui::Control& sender);
-  void InstallStep2Show(ui::Control& sender);
   void cbLanguageChange(ui::Control& sender);
   void DKLanguageControllerLanguageChanged(ui::Control& sender);
+  // The choice rules.
   void ValidateInstallationPaths(ui::Control& sender);
   void AdminPasswordChange(ui::Control& sender);
   void cbInstallClick(ui::Control& sender);
   void cbSystemServiceClick(ui::Control& sender);
+  // The page flow.
+  void NextClick(ui::Control& sender);
+  void BackClick(ui::Control& sender);
+  void PageControlChange(ui::Control& sender);
+  void PageControlChanging(ui::Control& sender, bool& AllowChange);
+  void InstallStep2Show(ui::Control& sender);
+  void InstallStep3Show(ui::Control& sender);
+  void LocationBrowseServerClick(ui::Control& sender);
+  void LocationBrowseAdministrationClick(ui::Control& sender);
+  void LicenseClick(ui::Control& sender);
+  void LicenseMouseEnter(ui::Control& sender);
+  void LicenseMouseLeave(ui::Control& sender);
+  // The end: starts what was installed when the user wants it, and ends the program.
+  void FinishClick(ui::Control& sender);
 
   // Installs the suite from the setup choices (the installation engine).
   void DoInstallation(bool ShowProgress);
@@ -142,8 +158,21 @@ class TMain : public ui::Form, public install::InstallationView {
   void LayOutChecklist();
   // Whether both password edits hold the same text for the user's locale.
   bool PasswordsMatch() const;
-  // Enabled states of Next and Back for the page the wizard starts on.
-  void DeriveStartButtons();
+  // Whether each folder to install into passes the path rule.
+  bool FoldersPassTheRule() const;
+  // Next and Back as the rules of the active page have them.
+  void DeriveButtonsForPage();
+  // Takes the user to the components page and says that a folder is wrong.
+  void ReturnToComponentsPage();
+  // An error message from the language catalogue, with OK.
+  void ShowError(const char* constant);
+  // Fills a folder edit from the folder browser: the chosen folder and the program's own
+  // subfolder; ticks the program's install box.
+  void BrowseForInstallationFolder(const char* title, ui::Edit& location, const Utf16& subfolder,
+                                   ui::CheckBox& install);
+  // Starts an installed program from its installation folder through the shell.
+  void StartInstalledProgram(const Ansi& file, const ui::Edit& location);
+  lang::TLanguageCatalogue& languages() const;
 
   os::Os& os_;
   ui::Application& app_;

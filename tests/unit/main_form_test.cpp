@@ -276,7 +276,7 @@ TEST(MainFormStart, FolderFromTheCommandLineCountsAgainOnTheComponentsPage) {
   ASSERT_FALSE(m.Next->enabled());
   m.NotifyShown();
   EXPECT_TRUE(m.Next->enabled());  // the information page lets the user on
-  m.PageControl->SetActivePageIndex(1);
+  m.Next->Click();
   EXPECT_FALSE(m.Next->enabled());
   EXPECT_TRUE(m.cbInstallServer->focused());
 }
