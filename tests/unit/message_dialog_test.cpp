@@ -108,22 +108,34 @@ TEST(LocalizedMessageDlg, FollowsTheCurrentLanguageAtEachCall) {
   app.dialog_answers = {mrOk, mrRetry};
   EXPECT_EQ(LocalizedMessageDlg(app, u"Pfad", mtError, ButtonSet({mbOK}), 0, -1, -1), mrOk);
   EXPECT_EQ(LocalizedMessageDlg(app, u"läuft", mtWarning, 49, 0, 500, 300), mrRetry);
+  LocalizedMessageDlg(app, u"ersetzen", mtConfirmation,
+                      ButtonSet({mbYes, mbNo, mbAll, mbNoToAll, mbYesToAll}), 0, -1, -1);
   languages.SetCurrentLangId(1033);
   LocalizedMessageDlg(app, u"path", mtError, ButtonSet({mbOK}), 0, -1, -1);
 
-  ASSERT_EQ(app.dialogs.size(), 3u);
+  ASSERT_EQ(app.dialogs.size(), 4u);
   const MessageDialogPlan& error = app.dialogs[0].plan;
   EXPECT_EQ(error.caption, u"Fehler");
   EXPECT_EQ(error.message, u"Pfad");
   EXPECT_EQ(error.buttons.at(0).caption, u"OK");
-  const MessageDialogPlan& warning = app.dialogs[1].plan;
-  EXPECT_EQ(warning.caption, u"Warnung");
-  std::vector<Utf16> captions;
-  for (const DialogButton& b : warning.buttons) captions.push_back(b.caption);
-  EXPECT_EQ(captions, (std::vector<Utf16>{u"&Ja", u"&Abbrechen", u"&Wiederholen"}));
+  // The German captions, "Ja, &alle" as Windows' own copy dialog has it.
+  const struct {
+    const char16_t* caption;
+    std::vector<Utf16> buttons;
+  } german[] = {
+      {u"Warnung", {u"&Ja", u"&Abbrechen", u"&Wiederholen"}},
+      {u"Bestätigen", {u"&Ja", u"&Nein", u"&Alle", u"N&ein für alle", u"Ja, &alle"}},
+  };
+  for (size_t i = 0; i < std::size(german); ++i) {
+    const MessageDialogPlan& plan = app.dialogs[i + 1].plan;
+    EXPECT_EQ(plan.caption, german[i].caption);
+    std::vector<Utf16> captions;
+    for (const DialogButton& b : plan.buttons) captions.push_back(b.caption);
+    EXPECT_EQ(captions, german[i].buttons) << Utf16ToUtf8(german[i].caption);
+  }
   EXPECT_EQ(app.dialogs[1].x, 500);
   EXPECT_EQ(app.dialogs[1].y, 300);
-  EXPECT_EQ(app.dialogs[2].plan.caption, u"Error");  // English again after the switch back
+  EXPECT_EQ(app.dialogs[3].plan.caption, u"Error");  // English again after the switch back
 }
 
 }  // namespace

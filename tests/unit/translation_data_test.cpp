@@ -246,6 +246,16 @@ TEST_F(TranslationData, ShippedLanguageTextsAreComplete) {
       }
     }
     EXPECT_EQ(t.constants.size(), std::size(kEnglishConstants)) << where << " has unknown names";
+
+    // One ellipsis within a text: the typographic one or three full stops, not both.
+    bool typographic = false, stops = false;
+    auto note = [&](const Utf16& text) {
+      typographic = typographic || text.find(u'\u2026') != Utf16::npos;
+      stops = stops || text.find(u"...") != Utf16::npos;
+    };
+    for (const auto& [id, text] : *section) note(text);
+    for (const auto& [constant, text] : t.constants) note(text);
+    EXPECT_FALSE(typographic && stops) << where << " mixes two kinds of ellipsis";
   }
   EXPECT_EQ(texts, kLanguageTexts.size());
 }
