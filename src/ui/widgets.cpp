@@ -193,15 +193,23 @@ void PageControl::SetActivePageIndex(int index) {
 bool PageControl::UserSelectPage(int index) {
   if (index == active_ || index < 0 || index >= page_count()) return false;
   if (!page(index).tab_visible()) return false;
-  bool allow = true;
-  if (on_changing) on_changing(*this, allow);
-  if (!allow) {
+  if (!AllowChange()) {
     Changed(Prop::ActivePage);  // the window may already show the refused tab: put it back
     return false;
   }
+  CommitUserChange(index);
+  return true;
+}
+
+bool PageControl::AllowChange() {
+  bool allow = true;
+  if (on_changing) on_changing(*this, allow);
+  return allow;
+}
+
+void PageControl::CommitUserChange(int index) {
   SetActivePageIndex(index);
   if (on_change) on_change(*this);
-  return true;
 }
 
 TabSheet::TabSheet(std::string name, PageControl* parent)

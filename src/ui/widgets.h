@@ -319,9 +319,15 @@ class PageControl : public Control {
   // From code: runs neither on_changing nor on_change; an index outside the pages leaves no
   // page active. The new page's on_show runs when the form is showing.
   void SetActivePageIndex(int index);
-  // A user's tab click: asks on_changing, and when allowed activates the page and runs
-  // on_change. Returns whether the page changed.
+  // A user's tab click: asks on_changing (AllowChange), and when allowed activates the page
+  // and runs on_change (CommitUserChange). Returns whether the page changed.
   bool UserSelectPage(int index);
+  // Asks on_changing, with this page control as the sender, whether the user may leave the
+  // active page; true when there is no handler. The answer does not depend on the target.
+  bool AllowChange();
+  // Completes a user's change that AllowChange allowed: activates the page (as
+  // SetActivePageIndex) and runs on_change.
+  void CommitUserChange(int index);
   Handler on_change;
   ChangingHandler on_changing;
 

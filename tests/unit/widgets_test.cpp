@@ -71,6 +71,24 @@ TEST(Widgets, PageChangesFromCodeRunNoPageControlHandler) {
   EXPECT_TRUE(pc.UserSelectPage(2));
   EXPECT_EQ(calls, (std::vector<std::string>{"changing", "changing", "show2", "change"}));
 
+  // The window asks first and completes the change later, without asking again.
+  calls.clear();
+  pc.SetActivePageIndex(1);
+  Control* sender = nullptr;
+  pc.on_changing = [&](Control& s, bool& allow) {
+    sender = &s;
+    calls.push_back("changing");
+    allow = pc.active_page_index() != 1;
+  };
+  EXPECT_FALSE(pc.AllowChange());
+  EXPECT_EQ(sender, &pc);
+  EXPECT_EQ(pc.active_page_index(), 1);
+  pc.SetActivePageIndex(0);
+  EXPECT_TRUE(pc.AllowChange());
+  pc.CommitUserChange(2);
+  EXPECT_EQ(pc.active_page_index(), 2);
+  EXPECT_EQ(calls, (std::vector<std::string>{"show1", "changing", "changing", "show2", "change"}));
+
   p1.SetTabVisible(false);  // a hidden tab keeps its index but cannot be picked
   EXPECT_EQ(p1.page_index(), 1);
   EXPECT_FALSE(pc.UserSelectPage(1));

@@ -5,6 +5,8 @@
 
 #include <exception>
 
+#include "os/win32/wide_text.h"
+
 namespace vx::os {
 namespace {
 
@@ -44,20 +46,6 @@ ItemId AsItem(LPCITEMIDLIST list) {
   return reinterpret_cast<ItemId>(list);
 }
 
-Utf16 FromWide(const wchar_t* text) {
-  return text ? Utf16(reinterpret_cast<const char16_t*>(text)) : Utf16();
-}
-
-Utf16 FromAnsiZ(const char* text) {
-  if (!text) return {};
-  int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  if (n <= 1) return {};
-  Utf16 out(static_cast<size_t>(n), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, text, -1, reinterpret_cast<wchar_t*>(out.data()), n);
-  out.resize(static_cast<size_t>(n - 1));
-  return out;
-}
-
 // What the dialog's callback needs, passed through BROWSEINFOW::lParam.
 struct CallbackContext {
   const BrowseCallback* callback;
@@ -82,7 +70,7 @@ int CALLBACK BrowseProc(HWND dialog, UINT message, LPARAM param, LPARAM data) no
         event.typed_text = FromWide(reinterpret_cast<const wchar_t*>(param));
         break;
       case BFFM_VALIDATEFAILEDA:
-        event.typed_text = FromAnsiZ(reinterpret_cast<const char*>(param));
+        if (param) event.typed_text = AnsiToUtf16(reinterpret_cast<const char*>(param));
         break;
       default:
         break;
@@ -127,12 +115,8 @@ ShellResult Win32FolderBrowser::PathToItemIdList(const Ansi& path, ItemIdList& l
   if (FAILED(hr)) return hr;
 
   wchar_t wide[MAX_PATH] = {};
-  int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
-  if (n > 0) {
-    std::wstring whole(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, whole.data(), n);
-    whole.copy(wide, MAX_PATH - 1);  // the buffer holds no more; the rest of `wide` stays 0
-  }
+  // The buffer holds no more than MAX_PATH - 1 characters; the rest of `wide` stays 0.
+  AnsiToUtf16(path).copy(reinterpret_cast<char16_t*>(wide), MAX_PATH - 1);
   LPITEMIDLIST parsed = nullptr;
   hr = desktop->ParseDisplayName(nullptr, nullptr, wide, nullptr, &parsed, nullptr);
   if (FAILED(hr)) {
@@ -192,8 +176,7 @@ void Win32FolderBrowser::FreeItemIdList(ItemId item) noexcept {
 }
 
 int Win32FolderBrowser::ShowMessageBox(const Utf16& text, const Utf16& caption, uint32_t style) {
-  return MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text.c_str()),
-                     reinterpret_cast<const wchar_t*>(caption.c_str()), style);
+  return MessageBoxW(nullptr, W(text), W(caption), style);
 }
 
 }  // namespace vx::os

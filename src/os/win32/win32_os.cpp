@@ -3,30 +3,12 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include <limits>
+#include "os/win32/wide_text.h"
 
 namespace vx::os {
-namespace {
-
-const wchar_t* W(std::u16string_view s) {
-  return reinterpret_cast<const wchar_t*>(s.data());
-}
-
-int Length(size_t n) {
-  return n > static_cast<size_t>(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
-                                                                  : static_cast<int>(n);
-}
-
-}  // namespace
 
 Ansi Win32Locale::ToAnsi(std::u16string_view text) const {
-  if (text.empty()) return {};
-  int n =
-      WideCharToMultiByte(CP_ACP, 0, W(text), Length(text.size()), nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return {};
-  Ansi out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, W(text), Length(text.size()), out.data(), n, nullptr, nullptr);
-  return out;
+  return Utf16ToAnsi(text);
 }
 
 Utf16 Win32Locale::FromAnsi(std::string_view text) const {
@@ -34,21 +16,15 @@ Utf16 Win32Locale::FromAnsi(std::string_view text) const {
 }
 
 Utf16 Win32Locale::FromCodePage(unsigned code_page, std::string_view text) const {
-  if (text.empty()) return {};
-  int n = MultiByteToWideChar(code_page, 0, text.data(), Length(text.size()), nullptr, 0);
-  if (n <= 0) return {};
-  Utf16 out(static_cast<size_t>(n), u'\0');
-  MultiByteToWideChar(code_page, 0, text.data(), Length(text.size()),
-                      reinterpret_cast<wchar_t*>(out.data()), n);
-  return out;
+  return AnsiToUtf16(text, code_page);
 }
 
 namespace {
 
 // CompareStringA for the user's locale over the full length of both texts.
 CompareResult CompareForUser(DWORD flags, std::string_view a, std::string_view b) {
-  switch (CompareStringA(LOCALE_USER_DEFAULT, flags, a.data(), Length(a.size()), b.data(),
-                         Length(b.size()))) {
+  switch (CompareStringA(LOCALE_USER_DEFAULT, flags, a.data(), ClampedLength(a.size()), b.data(),
+                         ClampedLength(b.size()))) {
     case CSTR_LESS_THAN:
       return kLessThan;
     case CSTR_EQUAL:
@@ -106,7 +82,7 @@ Ansi Win32Shell::SpecialFolderPath(int csidl) const {
 std::optional<Bytes> Win32Resources::FindRcData(std::u16string_view name) const {
   Utf16 z(name);
   HMODULE module = GetModuleHandleW(nullptr);
-  HRSRC info = FindResourceW(module, reinterpret_cast<const wchar_t*>(z.c_str()), RT_RCDATA);
+  HRSRC info = FindResourceW(module, W(z), RT_RCDATA);
   if (!info) return std::nullopt;
   HGLOBAL handle = LoadResource(module, info);
   DWORD size = SizeofResource(module, info);

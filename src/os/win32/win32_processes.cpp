@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "os/win32/wide_text.h"
 #include "os/win32/win32_os.h"
 #include "os/message_pump.h"
 
@@ -239,16 +240,6 @@ class Win32RunningProcess : public RunningProcess {
   DWORD id_;
 };
 
-std::wstring Widen(const Ansi& text) {
-  if (text.empty()) return {};
-  const int n =
-      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (n <= 0) return {};
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
-
 // The full path of the process's program file; empty when it cannot be read.
 std::wstring ImagePath(HANDLE process) {
   std::wstring path(32768, L'\0');
@@ -264,7 +255,7 @@ std::wstring ImagePath(HANDLE process) {
 // (CompareStringOrdinal), on UTF-16 text, so an image path with characters outside the ANSI
 // code page cannot match by its '?' replacements.
 std::unique_ptr<RunningProcess> Win32Processes::FindByProgramFile(const Ansi& program_path) {
-  const std::wstring wanted = Widen(program_path);
+  const Utf16 wanted = AnsiToUtf16(program_path);
   if (wanted.empty()) return nullptr;
   Handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return nullptr;
@@ -281,7 +272,7 @@ std::unique_ptr<RunningProcess> Win32Processes::FindByProgramFile(const Ansi& pr
     if (!process) continue;
     const std::wstring image = ImagePath(process.get());
     if (!image.empty() &&
-        CompareStringOrdinal(image.data(), static_cast<int>(image.size()), wanted.data(),
+        CompareStringOrdinal(image.data(), static_cast<int>(image.size()), W(wanted),
                              static_cast<int>(wanted.size()), TRUE) == CSTR_EQUAL)
       return std::make_unique<Win32RunningProcess>(std::move(process), entry.th32ProcessID);
   }

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "os/win32/wide_text.h"
 #include "os/win32/win32_os.h"
 
 namespace vx::os {
@@ -72,7 +73,7 @@ ShellLinkResult Win32ShellLinks::Save(const ShellLinkData& link, const Utf16& fi
   ComPtr<IPersistFile> persist;
   hr = object.As(IID_IPersistFile, persist);
   if (FAILED(hr)) return {Stage::InterfaceMissing, static_cast<HResult>(hr)};
-  hr = persist->Save(reinterpret_cast<const wchar_t*>(file.c_str()), TRUE);
+  hr = persist->Save(W(file), TRUE);
   if (hr != S_OK) return {Stage::SaveFailed, static_cast<HResult>(hr)};
   return {};
 }

@@ -5,17 +5,13 @@
 #include <vector>
 
 #include "base/error.h"
+#include "ui/win32/component_name.h"
 
-namespace vx::ui {
+namespace vx::ui::win32 {
 namespace {
 
 const wchar_t kClassName[] = L"VexoraMessageDialog";
-const wchar_t kNameProp[] = L"VexoraComponent";
 constexpr int kFirstButtonId = 1000;
-
-const wchar_t* W(const Utf16& s) {
-  return reinterpret_cast<const wchar_t*>(s.c_str());
-}
 
 // Owns one font handle.
 struct FontHandle {
@@ -30,33 +26,9 @@ struct DialogState {
   int result = 0;  // 0 while the dialog runs
 };
 
-void NameWindow(HWND hwnd, const std::string& name) {
-  std::wstring wide(name.begin(), name.end());
-  SetPropW(hwnd, kNameProp,
-           reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(GlobalAddAtomW(wide.c_str()))));
-}
-
-void UnnameWindow(HWND hwnd) {
-  auto atom = static_cast<ATOM>(reinterpret_cast<UINT_PTR>(RemovePropW(hwnd, kNameProp)));
-  if (atom) GlobalDeleteAtom(atom);
-}
-
 BOOL CALLBACK UnnameChild(HWND child, LPARAM) {
   UnnameWindow(child);
   return TRUE;
-}
-
-// The thread's shown, enabled top-level windows, in z-order.
-BOOL CALLBACK CollectThreadWindow(HWND window, LPARAM param) {
-  if (IsWindowVisible(window) && IsWindowEnabled(window))
-    reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
-  return TRUE;
-}
-
-std::vector<HWND> ThreadWindows() {
-  std::vector<HWND> windows;
-  EnumThreadWindows(GetCurrentThreadId(), CollectThreadWindow, reinterpret_cast<LPARAM>(&windows));
-  return windows;
 }
 
 void Press(HWND dialog, DialogState& state, int index) {
@@ -140,22 +112,18 @@ SIZE MeasureText(HDC dc, const Utf16& text, UINT flags, int width) {
 
 }  // namespace
 
-int RunMessageDialog(HINSTANCE instance, const MessageDialogPlan& plan, int x, int y,
-                     const Utf16& application_title) {
+int RunMessageDialog(Backend& backend, const MessageDialogPlan& plan, int x, int y) {
+  const HINSTANCE instance = backend.instance();
   RegisterDialogClass(instance);
   DialogState state;
   state.plan = &plan;
 
-  // Placed over the active window; owned by it, or by the program's topmost window when the
-  // program is not in the foreground, so that the dialog never hides behind the wizard.
-  const std::vector<HWND> program_windows = ThreadWindows();
+  // Placed over the active window.
   HWND active_window = GetActiveWindow();
   std::optional<WindowBounds> active;
   if (RECT r; active_window && GetWindowRect(active_window, &r))
     active = WindowBounds{r.left, r.top, r.right - r.left, r.bottom - r.top};
-  HWND owner = active_window             ? active_window
-               : program_windows.empty() ? nullptr
-                                         : program_windows.front();
+  ModalShowing modal(backend, nullptr);
 
   NONCLIENTMETRICSW ncm{};
   ncm.cbSize = sizeof(ncm);
@@ -207,9 +175,9 @@ int RunMessageDialog(HINSTANCE instance, const MessageDialogPlan& plan, int x, i
   const int height = frame.bottom - frame.top;
   const Point at = PlaceMessageDialog(x, y, width, height, active, screen_w, screen_h);
 
-  const Utf16& caption = plan.caption ? *plan.caption : application_title;
+  const Utf16& caption = plan.caption ? *plan.caption : backend.title();
   HWND hwnd = CreateWindowExW(ex_style, kClassName, W(caption), style, at.x, at.y, width, height,
-                              owner, nullptr, instance, &state);
+                              modal.owner(), nullptr, instance, &state);
   if (!hwnd) throw Error(u"Cannot create the message dialog");
   NameWindow(hwnd, "MessageDialog");
 
@@ -239,32 +207,16 @@ int RunMessageDialog(HINSTANCE instance, const MessageDialogPlan& plan, int x, i
     left += button_w + gap;
   }
 
-  // Modal: no other window of the program takes input while the dialog is up.
-  for (HWND w : program_windows) EnableWindow(w, FALSE);
+  modal.Begin();
   ShowWindow(hwnd, SW_SHOWNORMAL);
   SetFocus(default_button ? default_button : hwnd);
+  if (!modal.Loop([&] { return state.result != 0; }, hwnd)) state.result = mrCancel;
+  modal.End();
 
-  MSG msg;
-  while (state.result == 0) {
-    BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got <= 0) {
-      if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));  // keep the quit for the caller
-      state.result = mrCancel;
-      break;
-    }
-    if (!IsDialogMessageW(hwnd, &msg)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
-
-  for (HWND w : program_windows)
-    if (IsWindow(w)) EnableWindow(w, TRUE);
   EnumChildWindows(hwnd, UnnameChild, 0);
   UnnameWindow(hwnd);
   DestroyWindow(hwnd);
-  if (owner) SetActiveWindow(owner);
   return state.result;
 }
 
-}  // namespace vx::ui
+}  // namespace vx::ui::win32

@@ -22,9 +22,9 @@ class Win32Application : public Application {
   Win32Application(const Win32Application&) = delete;
   Win32Application& operator=(const Win32Application&) = delete;
 
-  // Creates the form's windows on first use. A modal form is owned by the active form of the
-  // program, which stays disabled while it shows. Closing the window through its close box
-  // ends the showing with modal result 2.
+  // Creates the form's windows on first use. A modal form is owned by the program's active
+  // window, which stays disabled while it shows (win32::ModalShowing). Closing the window
+  // through its close box ends the showing with modal result 2.
   int ShowModal(Form& form) override;
   // Closing the main form's window ends the loop as Terminate does.
   void Run(Form& main_form) override;

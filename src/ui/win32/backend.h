@@ -1,0 +1,117 @@
+// The state every window of the application shares: the window classes, the fonts, the map
+// from windows to their peers, the message loop with the forms' keyboard handling, and the one
+// way a window is shown modally.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "os/win32/wide_text.h"
+#include "ui/widgets.h"
+
+namespace vx::ui::win32 {
+
+using os::W;
+
+class ControlPeer;
+class FormPeer;
+
+// The window classes of the backend's own windows, and their one window procedure.
+inline constexpr wchar_t kFormClass[] = L"VexoraForm";
+inline constexpr wchar_t kContainerClass[] = L"VexoraContainer";
+inline constexpr wchar_t kPictureClass[] = L"VexoraPicture";
+LRESULT CALLBACK OwnWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+
+class Backend {
+ public:
+  explicit Backend(HINSTANCE instance);
+  ~Backend();
+  Backend(const Backend&) = delete;
+  Backend& operator=(const Backend&) = delete;
+
+  HINSTANCE instance() const { return instance_; }
+  const Utf16& title() const { return title_; }
+
+  // Creates the windows of a form and its controls (once; later calls only change the owner).
+  FormPeer& Realize(Form& form, HWND owner);
+  FormPeer* FormOf(HWND top_level) const;
+  ControlPeer* PeerOf(HWND hwnd) const;
+  void Register(HWND hwnd, ControlPeer* peer) { peers_[hwnd] = peer; }
+  void Unregister(HWND hwnd) { peers_.erase(hwnd); }
+  void FormGone(FormPeer* form) { forms_.erase(form); }
+
+  // A font for the control font (already resolved against the form's font) at a DPI. The
+  // backend keeps it until it ends.
+  HFONT FontFor(const Font& font, int dpi);
+
+  // Runs f; an exception that leaves it is shown in the error box and goes no further. Every
+  // window procedure runs its work through here, so no exception crosses into the system.
+  template <typename F>
+  void Guard(F&& f) noexcept {
+    try {
+      f();
+    } catch (...) {
+      ReportCurrentException();
+    }
+  }
+  void ShowErrorBox(const Utf16& text) noexcept;
+
+  // Takes one message from the queue and handles it; false once WM_QUIT was seen. Keyboard
+  // messages for `dialog` or its children go to the dialog manager of `dialog`.
+  bool PumpMessage(HWND dialog = nullptr);
+  // Handles every message waiting now, without blocking; a quit request ends the loops as
+  // GetMessage's would.
+  void PumpPending();
+  bool quit() const { return quit_; }
+  bool terminated() const { return terminated_; }
+  void Terminate();
+
+ private:
+  void ReportCurrentException() noexcept;
+  void RegisterClasses();
+  void Handle(MSG& msg, HWND dialog);
+
+  HINSTANCE instance_;
+  Utf16 title_;
+  std::unordered_map<HWND, ControlPeer*> peers_;
+  std::unordered_set<FormPeer*> forms_;
+  std::map<std::tuple<Utf16, int, bool, bool, bool>, HFONT> fonts_;
+  bool quit_ = false;
+  bool terminated_ = false;
+};
+
+// One modal showing, with the program's one rule for it: the program's active enabled
+// top-level window (when the program is not in the foreground, its topmost shown enabled one)
+// owns the modal window and is disabled while it shows; it is enabled again before the modal
+// window goes, so that it becomes the active window again.
+class ModalShowing {
+ public:
+  // Picks the owner now; `self` (the modal window when it exists already) never owns itself.
+  ModalShowing(Backend& backend, HWND self);
+  ~ModalShowing() { End(); }
+  ModalShowing(const ModalShowing&) = delete;
+  ModalShowing& operator=(const ModalShowing&) = delete;
+
+  // The owner for the modal window; none when the program shows no enabled window.
+  HWND owner() const { return owner_; }
+  // Disables the owner; call right before the modal window shows.
+  void Begin();
+  // Runs the message loop until `ended` is true (true returned) or the program is ending
+  // (false; a WM_QUIT is posted again for the loops outside). Keyboard messages of `dialog`
+  // go to its dialog manager.
+  bool Loop(const std::function<bool()>& ended, HWND dialog = nullptr);
+  // Enables the owner again; call before the modal window is hidden or destroyed.
+  void End();
+
+ private:
+  Backend& backend_;
+  HWND owner_ = nullptr;
+  bool disabled_ = false;
+};
+
+}  // namespace vx::ui::win32

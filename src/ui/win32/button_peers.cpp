@@ -1,0 +1,95 @@
+// Check boxes and push buttons.
+#include "ui/win32/form_peer.h"
+#include "ui/win32/peers.h"
+#include "ui/win32/win32_images.h"
+
+namespace vx::ui::win32 {
+namespace {
+
+// Pixels at 96 DPI.
+constexpr int kArrowSize = 14;
+constexpr int kImageMargin = 3;
+
+}  // namespace
+
+CheckBoxPeer::CheckBoxPeer(Backend& backend, FormPeer* form, CheckBox& box)
+    : ControlPeer(backend, form, box), box_(box) {}
+
+ControlPeer::WindowSpec CheckBoxPeer::Spec() const {
+  // Not automatic: a click goes through CheckBox::Click.
+  return {WC_BUTTONW, BS_CHECKBOX, 0, box_.caption()};
+}
+
+void CheckBoxPeer::AfterCreate() {
+  ApplyState(Prop::Checked);
+}
+
+void CheckBoxPeer::ApplyCaption() {
+  SetWindowTextW(hwnd_, W(box_.caption()));
+}
+
+void CheckBoxPeer::ApplyState(Prop what) {
+  if (what == Prop::Checked)
+    SendMessageW(hwnd_, BM_SETCHECK, box_.checked() ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void CheckBoxPeer::OnCommand(UINT code) {
+  if (code == BN_CLICKED) box_.Click();
+}
+
+HBRUSH CheckBoxPeer::OnCtlColor(HDC dc) {
+  SetTextColor(dc, TextColor());
+  return ParentBackground(dc);
+}
+
+ButtonPeer::ButtonPeer(Backend& backend, FormPeer* form, Button& button)
+    : ControlPeer(backend, form, button), button_(button) {}
+
+ButtonPeer::~ButtonPeer() {
+  if (images_) ImageList_Destroy(images_);
+}
+
+ControlPeer::WindowSpec ButtonPeer::Spec() const {
+  return {WC_BUTTONW, BS_PUSHBUTTON, 0, button_.caption()};
+}
+
+void ButtonPeer::AfterCreate() {
+  ApplyImage();
+}
+
+void ButtonPeer::ApplyLayout() {
+  ControlPeer::ApplyLayout();
+  ApplyImage();
+}
+
+void ButtonPeer::ApplyCaption() {
+  SetWindowTextW(hwnd_, W(button_.caption()));
+}
+
+void ButtonPeer::ApplyImage() {
+  if (button_.image() == Image::None) return;
+  // Drawn at the size shown, for the form's DPI, not a scaled bitmap.
+  HIMAGELIST old = images_;
+  images_ = MakeButtonImageList(button_.image(), form_->Scale(kArrowSize));
+  if (!images_) return;
+  BUTTON_IMAGELIST list{};
+  list.himl = images_;
+  list.margin = {form_->Scale(kImageMargin), 0, form_->Scale(kImageMargin), 0};
+  list.uAlign = button_.image_right() ? BUTTON_IMAGELIST_ALIGN_RIGHT : BUTTON_IMAGELIST_ALIGN_LEFT;
+  SendMessageW(hwnd_, BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&list));
+  if (old) ImageList_Destroy(old);
+}
+
+void ButtonPeer::OnCommand(UINT code) {
+  if (code == BN_CLICKED) button_.Click();
+}
+
+void ButtonPeer::SetDefaultLook(bool is_default) {
+  if (!hwnd_) return;
+  auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE));
+  DWORD type = is_default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+  if ((style & BS_TYPEMASK) != type)
+    SendMessageW(hwnd_, BM_SETSTYLE, (style & 0xFFFF & ~BS_TYPEMASK) | type, TRUE);
+}
+
+}  // namespace vx::ui::win32

@@ -1,0 +1,19 @@
+// Component names on windows. Every window the program creates carries the component name of
+// its control ("Main", "cbInstallServer", "MessageDialog", ...) in the window property
+// "VexoraComponent" as a global atom, so that another process (the end-to-end test driver) can
+// find it by name.
+#pragma once
+
+#include <windows.h>
+
+#include <string_view>
+
+namespace vx::ui::win32 {
+
+// Gives the window its name; a window named twice keeps the last name.
+void NameWindow(HWND hwnd, std::string_view name);
+// Takes the name off again and frees its atom; a window without one is left as it is. Call it
+// before the window is destroyed, or the atom stays until the system ends.
+void UnnameWindow(HWND hwnd);
+
+}  // namespace vx::ui::win32

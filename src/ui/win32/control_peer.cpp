@@ -1,0 +1,304 @@
+#include "ui/win32/control_peer.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "base/error.h"
+#include "ui/win32/component_name.h"
+#include "ui/win32/form_peer.h"
+#include "ui/win32/peers.h"
+
+namespace vx::ui::win32 {
+namespace {
+
+// Lets the peer handle a message of its own window, else the fallback (the default
+// processing). No exception leaves: Guard reports it.
+template <typename Fallback>
+LRESULT Dispatch(ControlPeer* peer, UINT msg, WPARAM wparam, LPARAM lparam, Fallback fallback) {
+  bool handled = false;
+  LRESULT result = 0;
+  if (peer->form_peer().live())
+    peer->backend().Guard([&] { handled = peer->OnOwnMessage(msg, wparam, lparam, result); });
+  return handled ? result : fallback();
+}
+
+// Subclass procedure of the system controls (static, button, edit, combo box, progress bar,
+// tab control).
+LRESULT CALLBACK ControlSubclassProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                                     DWORD_PTR ref) {
+  auto* peer = reinterpret_cast<ControlPeer*>(ref);
+  if (msg == WM_NCDESTROY) {
+    RemoveWindowSubclass(hwnd, ControlSubclassProc, 0);
+    peer->WindowDestroyed();
+    return DefSubclassProc(hwnd, msg, wparam, lparam);
+  }
+  return Dispatch(peer, msg, wparam, lparam,
+                  [&] { return DefSubclassProc(hwnd, msg, wparam, lparam); });
+}
+
+// The page the control lies on (itself for a page), or none.
+TabSheetPeer* PageOf(Control& control) {
+  for (Control* c = &control; c && c->kind() != Kind::Form; c = c->parent())
+    if (auto* page = dynamic_cast<TabSheetPeer*>(c->peer())) return page;
+  return nullptr;
+}
+
+}  // namespace
+
+Utf16 WindowText(HWND hwnd) {
+  int length = GetWindowTextLengthW(hwnd);
+  if (length <= 0) return {};
+  Utf16 text(static_cast<size_t>(length) + 1, u'\0');
+  int n = GetWindowTextW(hwnd, reinterpret_cast<wchar_t*>(text.data()), length + 1);
+  text.resize(static_cast<size_t>(std::max(n, 0)));
+  return text;
+}
+
+LRESULT CALLBACK OwnWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (msg == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* peer = reinterpret_cast<ControlPeer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!peer) return DefWindowProcW(hwnd, msg, wparam, lparam);
+  if (msg == WM_NCDESTROY) {
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    peer->WindowDestroyed();
+    return DefWindowProcW(hwnd, msg, wparam, lparam);
+  }
+  return Dispatch(peer, msg, wparam, lparam,
+                  [&] { return DefWindowProcW(hwnd, msg, wparam, lparam); });
+}
+
+ControlPeer::ControlPeer(Backend& backend, FormPeer* form, Control& control)
+    : backend_(backend), form_(form), control_(control) {
+  if (form_) form_->Add(this);
+}
+
+ControlPeer::~ControlPeer() {
+  // The control is being destroyed: only the peer's own members may be used here.
+  if (form_ && static_cast<ControlPeer*>(form_) != this) {
+    // Controls go with their form, children first: the first one takes all windows along.
+    if (hwnd_ && form_->live()) form_->Teardown();
+    form_->Remove(this);
+  }
+  if (hwnd_) DestroyWindow(hwnd_);
+}
+
+void ControlPeer::AttachWindow(HWND hwnd, bool subclass) {
+  hwnd_ = hwnd;
+  backend_.Register(hwnd, this);
+  NameWindow(hwnd, control_.name());
+  if (subclass) SetWindowSubclass(hwnd, ControlSubclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
+}
+
+void ControlPeer::WindowDestroyed() {
+  if (!hwnd_) return;
+  UnnameWindow(hwnd_);
+  backend_.Unregister(hwnd_);
+  hwnd_ = nullptr;
+}
+
+void ControlPeer::Create(HWND parent) {
+  id_ = form_->NextId();
+  WindowSpec spec = Spec();
+  DWORD style = WS_CHILD | WS_CLIPSIBLINGS | spec.style;
+  if (TakesFocus() && control_.tab_stop()) style |= WS_TABSTOP;
+  if (control_.visible() && !spec.hidden) style |= WS_VISIBLE;
+  if (!control_.enabled()) style |= WS_DISABLED;
+  RECT r = BoundsRect();
+  HWND hwnd = CreateWindowExW(spec.ex_style, spec.window_class, W(spec.text), style, r.left, r.top,
+                              r.right - r.left, r.bottom - r.top, parent,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
+                              backend_.instance(), spec.own_class ? this : nullptr);
+  if (!hwnd) throw Error(u"Cannot create the window of " + AsciiToUtf16(control_.name()));
+  AttachWindow(hwnd, !spec.own_class);
+  ApplyFont();
+  AfterCreate();
+}
+
+void ControlPeer::ApplyLayout() {
+  ApplyFont();
+  ApplyBounds();
+}
+
+RECT ControlPeer::BoundsRect() const {
+  const Rect& b = control_.bounds();
+  return {form_->Scale(b.left), form_->Scale(b.top), form_->Scale(b.left + b.width),
+          form_->Scale(b.top + b.height)};
+}
+
+void ControlPeer::ApplyBounds() {
+  if (!hwnd_) return;
+  RECT r = BoundsRect();
+  SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+Font ControlPeer::ResolvedFont() const {
+  return form_->Resolve(control_.font());
+}
+
+void ControlPeer::ApplyFont() {
+  if (!hwnd_ || !HasFont()) return;
+  HFONT font = backend_.FontFor(ResolvedFont(), form_->dpi());
+  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
+void ControlPeer::ApplyVisible() {
+  bool had_focus = ContainsFocus();
+  ShowWindow(hwnd_, control_.visible() ? SW_SHOWNA : SW_HIDE);
+  if (had_focus && !control_.visible()) {
+    ControlPeer* now = backend_.PeerOf(GetFocus());
+    if (!now || !now->CanTakeFocus()) form_->FocusNextAfter(this);
+  }
+  form_->RefreshButtonLook();
+}
+
+void ControlPeer::ApplyEnabled() {
+  bool had_focus = ContainsFocus();
+  EnableWindow(hwnd_, control_.enabled());
+  if (had_focus && !control_.enabled()) {
+    ControlPeer* now = backend_.PeerOf(GetFocus());
+    if (!now || !now->CanTakeFocus()) form_->FocusNextAfter(this);
+  }
+}
+
+void ControlPeer::Update(Prop what) {
+  if (!hwnd_ || !form_->live()) return;
+  switch (what) {
+    case Prop::Caption:
+      ApplyCaption();
+      break;
+    case Prop::Hint:
+      form_->UpdateTool(*this);
+      break;
+    case Prop::Enabled:
+      ApplyEnabled();
+      break;
+    case Prop::Visible:
+      ApplyVisible();
+      break;
+    case Prop::Bounds:
+      ApplyBounds();
+      break;
+    case Prop::Font:
+      ApplyFont();
+      break;
+    case Prop::Color:
+      InvalidateRect(hwnd_, nullptr, TRUE);
+      break;
+    case Prop::Focus:
+      // A control that cannot take the focus now keeps it recorded on the form; showing the
+      // form gives it the focus then.
+      if (CanTakeFocus()) form_->Focus(this, false);
+      break;
+    default:
+      ApplyState(what);
+      break;
+  }
+}
+
+bool ControlPeer::CanTakeFocus() const {
+  if (!hwnd_ || !TakesFocus() || !IsWindowVisible(hwnd_)) return false;
+  for (HWND h = hwnd_; h; h = GetParent(h)) {
+    if (!IsWindowEnabled(h)) return false;
+    if (h == form_->hwnd()) break;
+  }
+  return true;
+}
+
+bool ControlPeer::IsTabStop() const {
+  return control_.tab_stop() && CanTakeFocus();
+}
+
+bool ControlPeer::ContainsFocus() const {
+  HWND focus = GetFocus();
+  return focus && hwnd_ && (focus == hwnd_ || IsChild(hwnd_, focus));
+}
+
+COLORREF ControlPeer::TextColor() const {
+  switch (control_.font().color) {
+    case Color::White:
+      return RGB(255, 255, 255);
+    case Color::BtnFace:
+      return GetSysColor(COLOR_BTNFACE);
+    case Color::Blue:
+      return RGB(0, 0, 255);
+    case Color::ActiveCaption:
+      return GetSysColor(COLOR_ACTIVECAPTION);
+    case Color::Green:
+      return RGB(0, 128, 0);
+    case Color::Default:
+      break;
+  }
+  return DefaultTextColor();
+}
+
+HBRUSH ControlPeer::ParentBackground(HDC dc) const {
+  TabSheetPeer* page = PageOf(control_);
+  HBRUSH body = page ? page->BodyBrush() : nullptr;
+  if (!body) {
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    return GetSysColorBrush(COLOR_BTNFACE);
+  }
+  // The brush's pattern starts at the page's corner.
+  POINT origin{0, 0};
+  MapWindowPoints(hwnd_, page->hwnd(), &origin, 1);
+  SetBrushOrgEx(dc, -origin.x, -origin.y, nullptr);
+  SetBkMode(dc, TRANSPARENT);
+  return body;
+}
+
+void ControlPeer::FillParentBackground(HDC dc) const {
+  RECT client;
+  GetClientRect(hwnd_, &client);
+  POINT old_origin;
+  GetBrushOrgEx(dc, &old_origin);
+  FillRect(dc, &client, ParentBackground(dc));
+  SetBrushOrgEx(dc, old_origin.x, old_origin.y, nullptr);
+}
+
+bool ControlPeer::OnNotify(NMHDR*, LRESULT&) {
+  return false;
+}
+
+bool ControlPeer::DispatchToChild(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result) {
+  switch (msg) {
+    case WM_COMMAND:
+      // Also reached from the dialog manager (Enter on the default button) with the button's
+      // window, whatever its parent.
+      if (ControlPeer* child = backend_.PeerOf(reinterpret_cast<HWND>(lparam))) {
+        child->OnCommand(HIWORD(wparam));
+        result = 0;
+        return true;
+      }
+      return false;
+    case WM_NOTIFY: {
+      auto* header = reinterpret_cast<NMHDR*>(lparam);
+      if (ControlPeer* child = backend_.PeerOf(header->hwndFrom))
+        return child->OnNotify(header, result);
+      return false;
+    }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      if (ControlPeer* child = backend_.PeerOf(reinterpret_cast<HWND>(lparam))) {
+        if (HBRUSH brush = child->OnCtlColor(reinterpret_cast<HDC>(wparam))) {
+          result = reinterpret_cast<LRESULT>(brush);
+          return true;
+        }
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool ControlPeer::OnOwnMessage(UINT msg, WPARAM, LPARAM, LRESULT&) {
+  if (msg == WM_SETFOCUS) form_->FocusChanged(this);  // the control still draws its focus
+  return false;
+}
+
+}  // namespace vx::ui::win32

@@ -1,0 +1,110 @@
+// The base of the peers: one window per control, kept in step with the control's state, and
+// the user's input turned into calls of the control's setters. What every control shares is
+// here (the window and its name, bounds, font, visible, enabled, focus, hint); what one kind
+// of control does on its own is in its peer (peers.h).
+#pragma once
+
+#include <windows.h>
+
+#include "ui/win32/backend.h"
+
+namespace vx::ui::win32 {
+
+class FormPeer;
+
+// The window's text, read with GetWindowText.
+Utf16 WindowText(HWND hwnd);
+
+class ControlPeer : public Peer {
+ public:
+  // form is the peer of the control's form; none for the form's own peer.
+  ControlPeer(Backend& backend, FormPeer* form, Control& control);
+  ~ControlPeer() override;
+  ControlPeer(const ControlPeer&) = delete;
+  ControlPeer& operator=(const ControlPeer&) = delete;
+
+  void Update(Prop what) override;
+  uintptr_t WindowHandle() const override { return reinterpret_cast<uintptr_t>(hwnd_); }
+
+  Backend& backend() const { return backend_; }
+  Control& control() const { return control_; }
+  HWND hwnd() const { return hwnd_; }
+  int id() const { return id_; }
+  FormPeer& form_peer() const { return *form_; }
+
+  // Creates the child window inside parent.
+  virtual void Create(HWND parent);
+  // Applies font, bounds and pictures again (after a change of DPI).
+  virtual void ApplyLayout();
+  virtual void ApplyBounds();
+
+  // Whether the window can take the focus now, and whether Tab stops at it.
+  virtual bool CanTakeFocus() const;
+  bool IsTabStop() const;
+  bool ContainsFocus() const;
+
+  // Messages to the window itself; true when handled (result in result).
+  virtual bool OnOwnMessage(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result);
+  // Notifications the window sends to its parent.
+  virtual void OnCommand(UINT code) { (void)code; }
+  virtual bool OnNotify(NMHDR* header, LRESULT& result);
+  virtual HBRUSH OnCtlColor(HDC dc) {
+    (void)dc;
+    return nullptr;
+  }
+  // WM_NCDESTROY: the window is gone.
+  void WindowDestroyed();
+
+ protected:
+  // What the window is made of. It shows as its control says, unless hidden.
+  struct WindowSpec {
+    const wchar_t* window_class = nullptr;
+    DWORD style = 0;
+    DWORD ex_style = 0;
+    Utf16 text = {};
+    bool own_class = false;  // one of the backend's classes (else a subclassed system one)
+    bool hidden = false;
+  };
+  virtual WindowSpec Spec() const { return {}; }
+  // After the window exists and has its font: the kind's own state.
+  virtual void AfterCreate() {}
+  // Whether the kind takes the focus at all (a tab stop when its control is one).
+  virtual bool TakesFocus() const { return false; }
+  virtual bool HasFont() const { return true; }
+  virtual RECT BoundsRect() const;
+  virtual void ApplyFont();
+  virtual void ApplyCaption() {}
+  virtual void ApplyVisible();
+  // The kind's own properties (checked, text, items, position, pages).
+  virtual void ApplyState(Prop what) { (void)what; }
+  virtual COLORREF DefaultTextColor() const { return GetSysColor(COLOR_BTNTEXT); }
+
+  // Handles WM_COMMAND, WM_NOTIFY and WM_CTLCOLOR* for container windows.
+  bool DispatchToChild(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result);
+  void AttachWindow(HWND hwnd, bool subclass);
+  void ApplyEnabled();
+  Font ResolvedFont() const;
+  COLORREF TextColor() const;
+  // For a window that draws on its parent: text drawn without a background of its own, and
+  // the brush of the background beneath (the tab body on a themed page, else the face colour),
+  // aligned to this window.
+  HBRUSH ParentBackground(HDC dc) const;
+  // Fills the window's client area with ParentBackground.
+  void FillParentBackground(HDC dc) const;
+  // Answers WM_PAINT with paint(dc) between BeginPaint and EndPaint.
+  template <typename F>
+  void PaintWith(F&& paint) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd_, &ps);
+    paint(dc);
+    EndPaint(hwnd_, &ps);
+  }
+
+  Backend& backend_;
+  FormPeer* form_;
+  Control& control_;
+  HWND hwnd_ = nullptr;
+  int id_ = 0;
+};
+
+}  // namespace vx::ui::win32

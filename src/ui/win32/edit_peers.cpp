@@ -1,0 +1,73 @@
+// Single-line edits and the read-only memo.
+#include "ui/win32/peers.h"
+
+namespace vx::ui::win32 {
+namespace {
+
+Utf16 JoinLines(const std::vector<Utf16>& lines) {
+  Utf16 text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i) text += u"\r\n";
+    text += lines[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+HBRUSH EditBoxPeer::OnCtlColor(HDC dc) {
+  // Disabled and read-only edits ask with WM_CTLCOLORSTATIC: the colour is the control's
+  // either way (the wizard greys disabled folder and password edits itself).
+  HBRUSH brush;
+  COLORREF back;
+  if (control_.color() == Color::BtnFace) {
+    brush = GetSysColorBrush(COLOR_BTNFACE);
+    back = GetSysColor(COLOR_BTNFACE);
+  } else if (control_.color() == Color::White) {
+    brush = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    back = RGB(255, 255, 255);
+  } else {
+    brush = GetSysColorBrush(COLOR_WINDOW);
+    back = GetSysColor(COLOR_WINDOW);
+  }
+  SetBkColor(dc, back);
+  SetTextColor(dc, IsWindowEnabled(hwnd_) ? TextColor() : GetSysColor(COLOR_GRAYTEXT));
+  return brush;
+}
+
+EditPeer::EditPeer(Backend& backend, FormPeer* form, Edit& edit)
+    : EditBoxPeer(backend, form, edit), edit_(edit) {}
+
+ControlPeer::WindowSpec EditPeer::Spec() const {
+  const DWORD password = edit_.password_char() ? ES_PASSWORD : 0;
+  return {WC_EDITW, ES_AUTOHSCROLL | password, WS_EX_CLIENTEDGE, edit_.text()};
+}
+
+void EditPeer::AfterCreate() {
+  if (char16_t c = edit_.password_char())
+    SendMessageW(hwnd_, EM_SETPASSWORDCHAR, static_cast<WPARAM>(c), 0);
+}
+
+void EditPeer::ApplyState(Prop what) {
+  if (what != Prop::Text) return;
+  // Pushing equal text would move the caret to the start while the user types.
+  if (WindowText(hwnd_) != edit_.text()) SetWindowTextW(hwnd_, W(edit_.text()));
+}
+
+void EditPeer::OnCommand(UINT code) {
+  if (code == EN_CHANGE) edit_.SetText(WindowText(hwnd_));
+}
+
+MemoPeer::MemoPeer(Backend& backend, FormPeer* form, Memo& memo)
+    : EditBoxPeer(backend, form, memo), memo_(memo) {}
+
+ControlPeer::WindowSpec MemoPeer::Spec() const {
+  return {WC_EDITW, ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, WS_EX_CLIENTEDGE,
+          JoinLines(memo_.lines())};
+}
+
+void MemoPeer::ApplyState(Prop what) {
+  if (what == Prop::Text) SetWindowTextW(hwnd_, W(JoinLines(memo_.lines())));
+}
+
+}  // namespace vx::ui::win32

@@ -1,0 +1,99 @@
+// The top-level window of a form: its creation, DPI, hints, showing, and (form_keyboard.cpp)
+// the focus and the keyboard within it.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+#include "ui/win32/control_peer.h"
+
+namespace vx::ui::win32 {
+
+class ButtonPeer;
+class PageControlPeer;
+
+class FormPeer : public ControlPeer {
+ public:
+  FormPeer(Backend& backend, Form& form);
+  ~FormPeer() override;
+
+  Form& form() const { return model_; }
+  void Create(HWND owner) override;
+  void ApplyLayout() override {}
+  void Update(Prop what) override;
+  // Called once all child windows exist.
+  void FinishCreation();
+  void SetOwner(HWND owner);
+
+  int dpi() const { return dpi_; }
+  int Scale(int v) const { return MulDiv(v, dpi_, 96); }
+  // Whether events may reach the controls (false while the windows are torn down).
+  bool live() const { return live_ && hwnd_ != nullptr; }
+  // Destroys all windows of the form at once; events stop reaching the controls.
+  void Teardown();
+
+  void Add(ControlPeer* p) { peers_.push_back(p); }
+  void Remove(ControlPeer* p);
+  int NextId() { return next_id_++; }
+
+  void Show();
+  void Hide();
+  bool close_requested() const { return close_requested_; }
+  void ClearCloseRequest() { close_requested_ = false; }
+
+  void UpdateTool(ControlPeer& peer);
+  int Measure(const Font& font, const Utf16& text);
+  Font Resolve(const Font& font) const;
+
+  bool OnOwnMessage(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result) override;
+
+  // --- Focus and keyboard (form_keyboard.cpp) ---
+
+  // A message from the queue for a window of this form, before it is dispatched: Tab walks
+  // the controls in the order of the control tree, Ctrl+Tab turns the pages, and the dialog
+  // manager does the rest (Enter presses the default button, Alt with a letter its control,
+  // Escape nothing). True when the message was handled.
+  bool PreTranslateKey(MSG& msg);
+  // The controls with a window, in the order of the control tree.
+  std::vector<ControlPeer*> WalkOrder() const;
+  void FocusChanged(ControlPeer* peer);
+  // Gives peer the focus; select_all selects an edit's whole text (as Tab does).
+  void Focus(ControlPeer* peer, bool select_all);
+  void MoveFocus(bool forward);
+  void FocusNextAfter(ControlPeer* from);
+  // The first focus of the form: the first tab stop on the active page; on a page that has
+  // none, the default button; on a form without pages, its first tab stop. Never the tabs
+  // themselves.
+  void FocusFirst();
+  void RestoreFocus();
+  // After showing: the focus stays where it is on this form, else goes to the control the
+  // program asked for (Control::SetFocus), else to the first focus.
+  void EnsureFocus();
+  // As in dialogs: a focused push button looks like (and answers Enter as) the default one;
+  // otherwise the form's default button does.
+  void RefreshButtonLook();
+  ButtonPeer* DefaultButton() const;
+
+ protected:
+  bool HasFont() const override { return false; }
+
+ private:
+  void OnDpiChanged(int dpi, const RECT* suggested);
+  SIZE WindowSizeForClient() const;
+  // Ctrl+Tab: turns the pages of the page control that holds the focus, else of the form's
+  // first shown one, as a user's pick. False when the form has none.
+  bool SwitchPage(bool forward);
+  PageControlPeer* FirstShownPageControl() const;
+
+  Form& model_;
+  int dpi_ = 96;
+  bool live_ = true;
+  bool close_requested_ = false;
+  HWND tooltip_ = nullptr;
+  HWND saved_focus_ = nullptr;
+  int next_id_ = 100;
+  std::vector<ControlPeer*> peers_;  // the form's control peers, in creation order
+};
+
+}  // namespace vx::ui::win32
