@@ -18,6 +18,8 @@ namespace {
 constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr char kServiceKey[] = "SYSTEM\\CurrentControlSet\\Services\\VexoraSvc";
 constexpr char16_t kRegistrationRefused[] = u"Can not register service: VexoraSvc";
+// What the server program is started with to run as the service.
+constexpr char kServiceSwitch[] = " /service";
 // Only reachable where no service manager could be had and the service was asked for anyway.
 constexpr char16_t kNoServiceManager[] =
     u"The service control manager of this computer is not available.";
@@ -108,14 +110,18 @@ class Run {
     TShortcutLink& link = c_.shortcuts;
     try {
       if (!c_.services) throw Error(kNoServiceManager);
-      c_.services->RegisterService(kServiceName, "Vexora", "\"" + s + "Vexora.exe\"", ssAutomatic);
+      // The manager keeps the command line it was given until the next restart of Windows,
+      // whatever the key says later: it gets the complete one, with the service switch.
+      c_.services->RegisterService(kServiceName, "Vexora",
+                                   "\"" + s + "Vexora.exe\"" + kServiceSwitch, ssAutomatic);
       std::unique_ptr<os::RegistryKey> key;
       if (!os_.registry.CreateKey(kServiceKey, os::kKeyRead | os::kKeyWrite, key)) {
         Ansi image_path;  // a missing value reads as empty
         const os::ErrorCode read = key->ReadString("ImagePath", image_path);
         if (read && read != os::kErrorFileNotFound)
           throw Error(u"Failed to get data for 'ImagePath'");
-        if (key->WriteString("ImagePath", image_path + " /service"))
+        if (!image_path.ends_with(kServiceSwitch)) image_path += kServiceSwitch;
+        if (key->WriteString("ImagePath", image_path))
           throw Error(FailedToSetData(os_.locale, "ImagePath"));
         if (key->WriteString("Description",
                              os_.locale.ToAnsi(c_.languages.GetConstant("SServiceDescription"))))

@@ -364,6 +364,20 @@ void Window::ClickTab(const std::wstring& caption) const {
   throw DriverError("no tab \"" + Narrow(caption) + "\" in " + Describe(handle_));
 }
 
+void Window::PostClick() const {
+  RequireUsable(*this, "click");
+  Post(handle_, BM_CLICK, 0, 0);
+}
+
+void Window::PostMouseClick() const {
+  RequireUsable(*this, "click");
+  RECT r{};
+  GetClientRect(handle_, &r);
+  LPARAM at = PointParam((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  Post(handle_, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  Post(handle_, WM_LBUTTONUP, 0, at);
+}
+
 void Window::PostClose() const {
   RequireLive(handle_);
   Post(handle_, WM_CLOSE, 0, 0);

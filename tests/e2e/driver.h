@@ -102,6 +102,12 @@ class Window {
   void Pick(int index) const;
   // A mouse click on the tab with caption `caption` (posted: returns before it is handled).
   void ClickTab(const std::wstring& caption) const;
+  // The same click, posted: returns before it is handled, for buttons whose handler runs long
+  // or shows a modal window (the last Next, Finish, a "..." button).
+  void PostClick() const;
+  // A click of the left mouse button in the middle of the window (posted: returns before it is
+  // handled), for controls that a user clicks with the mouse only, such as a link label.
+  void PostMouseClick() const;
   // Sends `message` with `wparam` and, as lparam, the address of a zero-ended copy of `text`
   // placed inside the window's process (for messages that take a string, such as a folder
   // browser's BFFM_SETSELECTIONW); returns the window's answer.

@@ -35,10 +35,19 @@ class InstallExeTest : public testing::Test {
     ASSERT_FALSE(machine::ReadService(machine::kServiceName).exists);
   }
 
+  // A service a test left running (a stand-in started by the setup) would hold its program
+  // file and outlive the test.
+  void TearDown() override { machine::RemoveService(machine::kServiceName); }
+
   // Starts Install.exe with `arguments` in the payload folder.
   Program& Start(const std::wstring& arguments) {
-    program_ = std::make_unique<Program>(RequiredEnv(L"VX_INSTALL_EXE"), arguments,
-                                         RequiredEnv(L"VX_PAYLOAD_DIR"));
+    return Start(arguments, RequiredEnv(L"VX_PAYLOAD_DIR"));
+  }
+  // Starts `exe` (Install.exe unless given) with `arguments` in the working folder `folder`.
+  Program& Start(const std::wstring& arguments, const std::wstring& folder,
+                 const std::wstring& exe = L"") {
+    program_ = std::make_unique<Program>(exe.empty() ? RequiredEnv(L"VX_INSTALL_EXE") : exe,
+                                         arguments, folder);
     return *program_;
   }
   Program& program() { return *program_; }

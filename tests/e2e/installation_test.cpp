@@ -244,7 +244,8 @@ TEST_F(Installation, ServiceIsRegisteredOnceAndRemovedWhenNoLongerChosen) {
   EXPECT_EQ(service.service_type, static_cast<DWORD>(SERVICE_WIN32_OWN_PROCESS));
   EXPECT_EQ(service.error_control, static_cast<DWORD>(SERVICE_ERROR_NORMAL));
   EXPECT_EQ(service.account, L"LocalSystem");
-  EXPECT_EQ(service.binary_path, quoted_program);  // the manager's record; the key gets more
+  // The manager's own record, which it keeps until Windows restarts: the key's text.
+  EXPECT_EQ(service.binary_path, quoted_program + L" /service");
   EXPECT_EQ(service.state, static_cast<DWORD>(SERVICE_STOPPED));  // the setup does not start it
   EXPECT_EQ(ServiceKeyValue(L"ImagePath"), quoted_program + L" /service");
   EXPECT_EQ(ServiceKeyValue(L"Description"),

@@ -314,7 +314,9 @@ TEST_F(InstallationRun, ServiceTakesThePlaceOfTheRunEntry) {
   os::FakeService* service = fake_.services.Find("VexoraSvc");
   ASSERT_TRUE(service);
   EXPECT_EQ(service->display_name, "Vexora");
-  EXPECT_EQ(service->image_path, "\"C:\\Apps\\Vexora\\Vexora.exe\"");
+  // The manager has the service switch from the start: it reads the key only when Windows
+  // starts.
+  EXPECT_EQ(service->image_path, "\"C:\\Apps\\Vexora\\Vexora.exe\" /service");
   EXPECT_EQ(service->start_type, os::kServiceAutoStart);
   EXPECT_EQ(fake_.registry.Value(kServiceKey, "ImagePath"),
             "\"C:\\Apps\\Vexora\\Vexora.exe\" /service");
@@ -399,7 +401,9 @@ TEST_F(InstallationRun, AnUnreadableImagePathIsShownNotOverwritten) {
   Install(c);
   EXPECT_EQ(Dialogs(), std::vector<std::string>{"Could not register as a service:Failed to get "
                                                 "data for 'ImagePath' [OK ]"});
-  EXPECT_EQ(fake_.registry.Value(kServiceKey, "ImagePath"), "\"C:\\Apps\\Vexora\\Vexora.exe\"");
+  // As registered, and not written over with the switch alone.
+  EXPECT_EQ(fake_.registry.Value(kServiceKey, "ImagePath"),
+            "\"C:\\Apps\\Vexora\\Vexora.exe\" /service");
 }
 
 TEST_F(InstallationRun, FileErrorsNameTheFileAndTheCause) {
