@@ -45,17 +45,38 @@ constexpr WizardLanguage kWizardLanguages[] = {
 // pixel or two of air.
 constexpr int kChecklistLineHeight = 13;
 
+// Whether a line may break after `c` without a blank: Chinese and Japanese text breaks
+// between any two of its characters.
+bool BreaksAfter(char16_t c) {
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+// Punctuation that never starts a line: it stays with the character before it.
+bool StaysWithThePrevious(char16_t c) {
+  return Utf16(
+             u"\u3001\u3002\uFF0C\uFF0E\uFF1A\uFF1B\uFF01\uFF1F\uFF09\u300D\u300F\u30FC"
+             u"\u2026")
+             .find(c) != Utf16::npos;
+}
+
 // The fewest lines, up to `most`, that surely hold `text` word-wrapped into `width` pixels,
 // whichever words the label breaks at: a line ends only where the next word (or character)
 // would overflow it, so any two lines in a row are together wider than `width`, and every
 // line but the last is wider than `width` less the widest word. Hence k lines hold any text
-// no wider than k * width - (k - 1) * (the widest word with its blank).
+// no wider than k * width - (k - 1) * (the widest word with its blank). A "word" ends at a
+// blank, or after a character that a line may end with in Chinese and Japanese text.
 int LinesAtMost(const ui::Form& form, const ui::Font& font, const Utf16& text, int width,
                 int most) {
   const int total = form.MeasureText(font, text);
   int widest = 0;
   for (size_t start = 0; start < text.size();) {
-    size_t end = std::min(text.find(u' ', start), text.size());
+    size_t end = start;
+    while (
+        end < text.size() && text[end] != u' ' &&
+        !(BreaksAfter(text[end]) && end + 1 < text.size() && !StaysWithThePrevious(text[end + 1])))
+      ++end;
+    end = std::min(end, text.size() - 1);
     widest = std::max(widest, form.MeasureText(font, text.substr(start, end - start + 1)));
     start = end + 1;
   }

@@ -252,6 +252,11 @@ TEST_F(Checklist, ATextLosesOnlyTheLinesItSurelyDoesNotNeed) {
       {Words(141) + u"a", 28},   // 705
       {Words(141) + u"ab", 41},  // 706
       {Words(60) + u" " + Utf16(300, u'x'), 41},  // 600 pixels, but one word of 300: unsure
+      // Chinese breaks between any two characters, without blanks; a full stop stays with
+      // the character before it.
+      {Utf16(600, u'\u4E2D'), 28},
+      {Utf16(707, u'\u4E2D') + u"\u3002", 28},
+      {Utf16(708, u'\u4E2D') + u"\u3002", 41},  // 709: the last two cannot part
   };
   for (const Case& c : cases) {
     Translate({c.text, u"b", u"c", u"d", u"e", u"f", u"g"});
