@@ -18,6 +18,18 @@ bool EndsWithBackslash(std::string_view path, const os::Locale& locale) {
   return last_is_backslash;
 }
 
+Ansi FolderOf(std::string_view path, const os::Locale& locale) {
+  size_t end = 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(path[i]);
+    if (locale.IsLeadByte(byte) && i + 1 < path.size())
+      ++i;
+    else if (byte == '\\')
+      end = i + 1;
+  }
+  return Ansi(path.substr(0, end));
+}
+
 Ansi WithTrailingBackslash(Ansi path, const os::Locale& locale) {
   if (!EndsWithBackslash(path, locale)) path += '\\';
   return path;

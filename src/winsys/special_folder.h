@@ -16,6 +16,10 @@ bool EndsWithBackslash(std::string_view path, const os::Locale& locale);
 // `path` with a backslash appended unless it already ends in one (by the rule above).
 Ansi WithTrailingBackslash(Ansi path, const os::Locale& locale);
 
+// The folder part of a file path, up to and including its last backslash (by the same rule);
+// empty when there is none.
+Ansi FolderOf(std::string_view path, const os::Locale& locale);
+
 // The path of the special folder `csidl` (os::Csidl), ending in a backslash: the shell's path
 // with a backslash appended unless it already ends in one. A folder the shell cannot locate
 // gives a single backslash.

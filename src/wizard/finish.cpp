@@ -7,6 +7,11 @@
 namespace vx {
 
 void TMain::FinishClick(ui::Control&) {
+  // The window is gone from here on: whatever happens, the program ends.
+  struct EndOfSetup {
+    ui::Application& app;
+    ~EndOfSetup() { app.Terminate(); }
+  } end_of_setup{app_};
   SetVisible(false);
   // A service that cannot be started must not keep the administration program from starting
   // or the setup from ending: its error is told once everything else is done.
@@ -29,7 +34,6 @@ void TMain::FinishClick(ui::Control&) {
       StartInstalledProgram("VexoraAdmin.exe", *LocationAdministration);
   }
   if (service_error) app_.ShowErrorBox(*service_error);
-  app_.Terminate();
 }
 
 void TMain::StartInstalledProgram(const Ansi& file, const ui::Edit& location) {

@@ -111,10 +111,8 @@ void TMain::BrowseForInstallationFolder(const char* title, ui::Edit& location,
 void TMain::LicenseClick(ui::Control&) {
   // The licence next to the setup program, wherever the user started it from: the working
   // folder is where the payload comes from, not where the program is.
-  const Ansi program = os_.system.ModulePath();
-  const size_t slash = program.find_last_of("\\/");
-  const Ansi folder = slash == Ansi::npos ? Ansi() : program.substr(0, slash + 1);
-  os_.launcher.ShellExecute("open", "LICENSE.htm", "", folder, os::kSwShowNormal);
+  os_.launcher.ShellExecute("open", "LICENSE.htm", "",
+                            FolderOf(os_.system.ModulePath(), os_.locale), os::kSwShowNormal);
 }
 
 void TMain::LicenseMouseEnter(ui::Control&) {

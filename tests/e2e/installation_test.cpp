@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "held_program.h"
 #include "install_exe_test.h"
 #include "machine_reader.h"
 
@@ -117,46 +118,6 @@ std::vector<std::string> Names(const std::wstring& folder) {
   for (const std::wstring& name : m::FileNames(folder)) names.push_back(Narrow(name));
   return names;
 }
-
-// The installed server program kept in use: a process of it started suspended holds its
-// program file as a running one does (the stand-in itself would end at once). Ended on
-// destruction when it still exists.
-class HeldProgram {
- public:
-  explicit HeldProgram(const std::wstring& exe) {
-    std::wstring command_line = L"\"" + exe + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    const std::wstring folder = exe.substr(0, exe.rfind(L'\\'));
-    if (!CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                        nullptr, folder.c_str(), &startup, &info_))
-      throw DriverError("cannot start " + Narrow(exe) + " (error " +
-                        std::to_string(GetLastError()) + ")");
-  }
-  ~HeldProgram() {
-    if (Running()) {
-      TerminateProcess(info_.hProcess, 1);
-      WaitForSingleObject(info_.hProcess, 10000);
-    }
-    CloseHandle(info_.hThread);
-    CloseHandle(info_.hProcess);
-  }
-  HeldProgram(const HeldProgram&) = delete;
-  HeldProgram& operator=(const HeldProgram&) = delete;
-
-  bool Running() const { return WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
-  // Its exit code once it has ended within `limit`; nothing while it runs.
-  std::optional<DWORD> WaitForEnd(Millis limit) const {
-    if (WaitForSingleObject(info_.hProcess, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0)
-      return std::nullopt;
-    DWORD code = 0;
-    GetExitCodeProcess(info_.hProcess, &code);
-    return code;
-  }
-
- private:
-  PROCESS_INFORMATION info_{};
-};
 
 class Installation : public InstallExeTest {
  protected:

@@ -364,6 +364,8 @@ TEST_P(WizardTabGuard, RefusesTheTabWithTheMessageOfThePage) {
   for (int page = 1; page <= c.page; ++page) NextTo(form, page);
   form.Child(c.edit).Type(c.typed);
   ASSERT_FALSE(form.Child(L"Next").Enabled());
+  // Differing passwords hold the user on the security page either way.
+  EXPECT_EQ(form.Child(L"Back").Enabled(), c.page != 2);
 
   form.Child(L"PageControl").ClickTab(c.tab);
   Window dialog = program().WaitForWindow(L"MessageDialog");
@@ -392,6 +394,28 @@ INSTANTIATE_TEST_SUITE_P(
                               L"Fehler", L"Sie m\u00fcssen einen g\u00fcltigen Pfad angeben."},
                     GuardCase{"differing passwords", -1, 2, L"AdminPassword1", L"secret",
                               L"Step 2: Components", L"Error", L"Passwords not identical."}));
+
+TEST_F(WizardFlow, ATabFromTheInformationPagePastABadFolderLandsOnTheComponentsPage) {
+  Window form = StartWizard();
+  NextTo(form, 1);
+  form.Child(L"LocationServer").Type(L"Vexora");
+  form.Child(L"Back").Click();
+  ExpectPage(form, 0);
+  ASSERT_TRUE(form.Child(L"Next").Enabled());  // the information page has nothing to check
+
+  form.Child(L"PageControl").ClickTab(L"Step 3: Security");
+  Window dialog = program().WaitForWindow(L"MessageDialog");
+  EXPECT_EQ(dialog.Child(L"Message").Text(), L"You must specify a correct path.");
+  dialog.Child(L"OK").Click();
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog.handle()); }));
+  ExpectPage(form, 1);
+  EXPECT_FALSE(form.Child(L"Next").Enabled());
+  EXPECT_TRUE(form.Child(L"Back").Enabled());
+
+  form.PostClose();
+  ExpectExitCode(0);
+  ExpectNothingInstalled();
+}
 
 // ---- The folder browser buttons -----------------------------------------------------------------
 

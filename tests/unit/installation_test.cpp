@@ -92,11 +92,6 @@ std::string Describe(const os::ShellLinkData& l) {
          std::to_string(l.show_command) + " | " + std::to_string(l.hot_key) + " | " + l.arguments;
 }
 
-// Loads the translation resources before the catalogue reads its constants.
-struct Resources {
-  explicit Resources(os::FakeOs& fake) { test::AddTranslationResources(fake.resources); }
-};
-
 class InstallationRun : public testing::Test {
  protected:
   InstallationRun() {
@@ -134,7 +129,7 @@ class InstallationRun : public testing::Test {
   }
 
   os::FakeOs fake_;
-  Resources resources_{fake_};
+  test::WithTranslationResources resources_{fake_};
   lang::TLanguageCatalogue languages_{fake_.os};
   test::HeadlessApp app_;
   ui::Form owner_{"Main"};
@@ -542,7 +537,7 @@ TEST_F(InstallationRun, NoSettingsAreLostWhateverCallFails) {
   size_t calls = 0;
   {
     os::FakeOs f;
-    Resources r(f);
+    test::WithTranslationResources r(f);
     prepare(f);
     lang::TLanguageCatalogue languages(f.os);
     ui::Form owner("Main");
@@ -557,7 +552,7 @@ TEST_F(InstallationRun, NoSettingsAreLostWhateverCallFails) {
   ASSERT_GT(calls, 50u);
   for (size_t i = 0; i < calls; ++i) {
     os::FakeOs f;
-    Resources r(f);
+    test::WithTranslationResources r(f);
     prepare(f);
     lang::TLanguageCatalogue languages(f.os);
     ui::Form owner("Main");
@@ -597,7 +592,7 @@ class FormProgress : public testing::Test {
     main_->cbInstallAdministration->SetChecked(false);
   }
   os::FakeOs fake_;
-  Resources resources_{fake_};
+  test::WithTranslationResources resources_{fake_};
   lang::TLanguageCatalogue languages_{fake_.os};
   lang::ScopedTranslationManager process_wide_{languages_};
   test::HeadlessApp app_;

@@ -16,11 +16,6 @@ using os::FakeShellItem;
 
 constexpr char kServerProgram[] = "C:\\Program Files\\Vexora\\Vexora.exe";
 
-// Loads the translation resources before the catalogue reads its constants.
-struct Resources {
-  explicit Resources(os::FakeOs& fake) { test::AddTranslationResources(fake.resources); }
-};
-
 class PageFlow : public testing::Test {
  protected:
   PageFlow() {
@@ -44,7 +39,7 @@ class PageFlow : public testing::Test {
   bool Installed() const { return main_->InstallStep4->visible(); }
 
   os::FakeOs fake_;
-  Resources resources_{fake_};
+  test::WithTranslationResources resources_{fake_};
   lang::TLanguageCatalogue languages_{fake_.os};
   lang::ScopedTranslationManager process_wide_{languages_};
   test::HeadlessApp app_;
@@ -153,23 +148,27 @@ TEST_F(PageFlow, TabGuardFollowsNextAndSaysWhyByPage) {
 }
 
 TEST_F(PageFlow, AFolderThatFailsTheRuleNeverReachesTheRunByAnyRoute) {
+  const std::vector<Utf16> said{u"You must specify a correct path."};
   struct Case {
     const char* name;
     std::function<void(TMain&)> route;
+    std::vector<Utf16> messages;
   };
   const Case cases[] = {
       {"tab from the information page to the security page",
-       [](TMain& m) { m.PageControl->UserSelectPage(2); }},
+       [](TMain& m) { m.PageControl->UserSelectPage(2); }, said},
       {"Next, then the tab of the security page",
        [](TMain& m) {
          m.Next->Click();
          m.PageControl->UserSelectPage(2);
-       }},
+       },
+       said},
       {"Next twice",
        [](TMain& m) {
          m.Next->Click();
-         m.Next->Click();
-       }},
+         m.Next->Click();  // disabled: nothing to say
+       },
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -182,9 +181,7 @@ TEST_F(PageFlow, AFolderThatFailsTheRuleNeverReachesTheRunByAnyRoute) {
     EXPECT_FALSE(m.Next->enabled());
     EXPECT_TRUE(m.Back->enabled());
     EXPECT_FALSE(m.Next->focused());
-    // Said once, wherever the user was stopped.
-    EXPECT_LE(Messages().size(), 1u);
-    for (const Utf16& text : Messages()) EXPECT_EQ(text, u"You must specify a correct path.");
+    EXPECT_EQ(Messages(), c.messages);
     m.Next->Click();  // disabled: nothing happens
     EXPECT_EQ(Page(), 1);
     EXPECT_FALSE(Installed());
@@ -289,11 +286,15 @@ TEST_F(PageFlow, BrowseButtonsFillTheFolderWithTheProgramsSubfolder) {
 TEST_F(PageFlow, CancelledBrowserChangesNothing) {
   TMain& m = Show();
   m.Next->Click();
-  m.LocationServer->SetText(u"relative");  // Next disabled: the focus stays
+  m.LocationServer->SetText(u"relative");
+  m.LocationAdministration->SetText(u"relative");  // Next disabled: the focus stays
+  m.cbInstallServer->SetChecked(false);
   m.cbInstallServer->SetFocus();
   fake_.folder_browser.user = {FakeFolderBrowser::Cancel()};
+  m.LocationBrowseServer->SetEnabled(true);
   m.LocationBrowseServer->Click();
   EXPECT_EQ(m.LocationServer->text(), u"relative");
+  EXPECT_FALSE(m.cbInstallServer->checked());
   EXPECT_TRUE(m.cbInstallServer->focused());
   EXPECT_EQ(fake_.folder_browser.requests.size(), 1u);
 }
@@ -309,6 +310,12 @@ TEST_F(PageFlow, LicenseOpensTheFileNextToTheSetupProgram) {
   EXPECT_EQ(l.parameters, "");
   EXPECT_EQ(l.directory, "D:\\Media\\Setup\\");  // not the working folder C:\Setup
   EXPECT_EQ(l.show_command, os::kSwShowNormal);
+
+  // A trail byte 0x5C in the program's name is no folder separator (code page 932).
+  fake_.locale.ansi_code_page = 932;
+  fake_.system.module_path = "D:\\Media\\\x83\x5C.exe";
+  m.License->Click();
+  EXPECT_EQ(fake_.launcher.launches.at(1).directory, "D:\\Media\\");
 
   m.License->MouseEnter();
   EXPECT_TRUE(m.License->font().underline);
@@ -326,6 +333,8 @@ class Finish : public PageFlow {
     setup(m);
     while (!Installed()) m.Next->Click();
     ASSERT_TRUE(m.Finish->visible());
+    // Nothing starts while the wizard is still to be seen.
+    fake_.launcher.on_launch = [&m](const os::FakeLauncher::Launch&) { EXPECT_FALSE(m.visible()); };
     m.Finish->Click();
     EXPECT_FALSE(m.visible());
     EXPECT_EQ(app_.terminations, 1);

@@ -27,4 +27,10 @@ os::Bytes TranslationResource(std::u16string_view name);
 // Adds every translation resource to the fake module, as the program's module holds them.
 void AddTranslationResources(os::FakeResources& resources);
 
+// A fixture member declared before a language catalogue: loads the translation resources
+// before the catalogue reads its constants.
+struct WithTranslationResources {
+  explicit WithTranslationResources(os::FakeOs& fake) { AddTranslationResources(fake.resources); }
+};
+
 }  // namespace vx::test

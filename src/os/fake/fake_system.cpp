@@ -121,6 +121,7 @@ intptr_t FakeLauncher::ShellExecute(const Ansi& verb, const Ansi& file, const An
     if (!files_.Contents(path)) result = kSeErrFileNotFound;
   }
   launches.push_back({verb, file, parameters, directory, show_command, result});
+  if (on_launch) on_launch(launches.back());
   return result;
 }
 

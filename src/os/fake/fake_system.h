@@ -74,6 +74,8 @@ class FakeLauncher : public Launcher {
     intptr_t result;
   };
   std::vector<Launch> launches;
+  // Runs at each call, once it is recorded (what else the machine shows at that moment).
+  std::function<void(const Launch&)> on_launch;
 
  private:
   FakeFileSystem& files_;

@@ -142,7 +142,7 @@ void Backend::ShowErrorBox(const Utf16& text) noexcept {
   // Task-modal: every window of the thread is disabled meanwhile. The window that was active
   // becomes so again afterwards (the box has no owner that would take care of it).
   HWND active = GetActiveWindow();
-  MessageBoxW(nullptr, W(text), W(title_), MB_TASKMODAL | MB_ICONERROR | MB_OK);
+  MessageBoxW(nullptr, W(text), W(title_), MB_TASKMODAL | MB_ICONERROR | MB_OK | MB_SETFOREGROUND);
   if (active && IsWindow(active) && IsWindowVisible(active)) SetForegroundWindow(active);
 }
 

@@ -69,9 +69,10 @@ void ButtonPeer::ApplyCaption() {
 void ButtonPeer::ApplyImage() {
   if (button_.image() == Image::None) return;
   // Drawn at the size shown, for the form's DPI, not a scaled bitmap.
+  HIMAGELIST made = MakeButtonImageList(button_.image(), form_->Scale(kArrowSize));
+  if (!made) return;  // the button keeps the picture it has
   HIMAGELIST old = images_;
-  images_ = MakeButtonImageList(button_.image(), form_->Scale(kArrowSize));
-  if (!images_) return;
+  images_ = made;
   BUTTON_IMAGELIST list{};
   list.himl = images_;
   list.margin = {form_->Scale(kImageMargin), 0, form_->Scale(kImageMargin), 0};

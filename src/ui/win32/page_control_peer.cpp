@@ -88,11 +88,15 @@ void PageControlPeer::TurnPage(bool forward) {
 
 bool PageControlPeer::OnNotify(NMHDR* header, LRESULT& result) {
   switch (header->code) {
-    case TCN_SELCHANGING:
+    case TCN_SELCHANGING: {
       // The guard depends on the page being left, not on the one asked for: asked here, a
       // refusal leaves the tabs as they are and the other page is never shown. TRUE refuses.
-      result = pages_.AllowChange() ? FALSE : TRUE;
+      // A guard that fails (its message could not be shown) keeps the page.
+      bool allow = false;
+      backend_.Guard([&] { allow = pages_.AllowChange(); });
+      result = allow ? FALSE : TRUE;
       return true;
+    }
     case TCN_SELCHANGE: {
       // Already allowed: only the change itself remains.
       auto item = static_cast<int>(SendMessageW(hwnd_, TCM_GETCURSEL, 0, 0));

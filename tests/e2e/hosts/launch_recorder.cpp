@@ -22,17 +22,9 @@
 
 #include <string>
 
-namespace {
+#include "../machine_reader.h"
 
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                                    0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                      nullptr, nullptr);
-  return out;
-}
+namespace {
 
 std::wstring OwnProgramFile() {
   wchar_t path[MAX_PATH] = {};
@@ -53,9 +45,10 @@ void Record(const wchar_t* mode) {
   GetSystemTimeAsFileTime(&now);
   const unsigned long long time =
       (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-  const std::string line = Utf8(std::wstring(mode) + L"|" + self + L"|" + CurrentFolder() + L"|" +
-                                GetCommandLineW() + L"|" + std::to_wstring(time)) +
-                           "\r\n";
+  const std::string line =
+      vx::e2e::machine::detail::Utf8(std::wstring(mode) + L"|" + self + L"|" + CurrentFolder() +
+                                     L"|" + GetCommandLineW() + L"|" + std::to_wstring(time)) +
+      "\r\n";
   HANDLE file = CreateFileW(log.c_str(), FILE_APPEND_DATA,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

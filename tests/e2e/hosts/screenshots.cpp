@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "../driver.h"
+#include "../held_program.h"
 #include "../machine_reader.h"
 #include "../screenshot.h"
 
@@ -70,31 +71,6 @@ void RemoveInstallation() {
   m::DeleteMachineValue(m::kRunKey, L"Vexora");
   m::RemoveService(m::kServiceName);
 }
-
-// A program file kept in use the way a running program keeps it: a process of it, started
-// suspended (the stand-in would end at once). Ended on destruction.
-class HeldProgram {
- public:
-  explicit HeldProgram(const std::wstring& exe) {
-    std::wstring command_line = L"\"" + exe + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    if (!CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                        nullptr, nullptr, &startup, &info_))
-      throw DriverError("cannot start " + Narrow(exe));
-  }
-  ~HeldProgram() {
-    TerminateProcess(info_.hProcess, 1);
-    WaitForSingleObject(info_.hProcess, 10000);
-    CloseHandle(info_.hThread);
-    CloseHandle(info_.hProcess);
-  }
-  HeldProgram(const HeldProgram&) = delete;
-  HeldProgram& operator=(const HeldProgram&) = delete;
-
- private:
-  PROCESS_INFORMATION info_{};
-};
 
 class Shooter {
  public:
