@@ -242,8 +242,10 @@ class WizardFlow : public InstallExeTest {
   // Presses Next on the last page and waits for the end of the installation run.
   void NextInstalls(const Window& form) {
     form.Child(L"Next").PostClick();
+    // The run's last step shows Finish and then the box beside it.
     Window finish = form.Child(L"Finish");
-    ASSERT_TRUE(WaitUntil([&] { return finish.Shown(); }, kInstallLimit))
+    Window run = form.Child(L"cbRun");
+    ASSERT_TRUE(WaitUntil([&] { return finish.Shown() && run.Shown(); }, kInstallLimit))
         << "the installation run did not end with Finish";
   }
 
