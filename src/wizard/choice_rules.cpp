@@ -25,6 +25,10 @@ bool TMain::PasswordsMatch() const {
                                        os_.locale.ToAnsi(AdminPassword2->text())) == os::kEqual;
 }
 
+bool TMain::PasswordsHold() const {
+  return !cbCreateAdmin->checked() || PasswordsMatch();
+}
+
 void TMain::AdminPasswordChange(ui::Control&) {
   Next->SetEnabled(PasswordsMatch());
   Back->SetEnabled(Next->enabled());
@@ -57,7 +61,7 @@ void TMain::cbInstallClick(ui::Control& sender) {
   // account is to be created, the passwords must match as well. Back follows the password
   // verdict as AdminPasswordChange leaves it, but never leaves the first page.
   if (&sender == cbCreateAdmin) {
-    bool passwords_ok = !cbCreateAdmin->checked() || PasswordsMatch();
+    const bool passwords_ok = PasswordsHold();
     if (!passwords_ok) Next->SetEnabled(false);
     Back->SetEnabled(passwords_ok && PageControl->active_page_index() > 0);
   }

@@ -158,6 +158,8 @@ class TMain : public ui::Form, public install::InstallationView {
   void LayOutChecklist();
   // Whether both password edits hold the same text for the user's locale.
   bool PasswordsMatch() const;
+  // Whether the passwords let the user go on: no account to create, or both edits match.
+  bool PasswordsHold() const;
   // Whether each folder to install into passes the path rule.
   bool FoldersPassTheRule() const;
   // Next and Back as the rules of the active page have them.
@@ -170,6 +172,8 @@ class TMain : public ui::Form, public install::InstallationView {
   // subfolder; ticks the program's install box.
   void BrowseForInstallationFolder(const char* title, ui::Edit& location, const Utf16& subfolder,
                                    ui::CheckBox& install);
+  // The licence link's underline while the mouse is over it.
+  void UnderlineLicense(bool underline);
   // Starts an installed program from its installation folder through the shell.
   void StartInstalledProgram(const Ansi& file, const ui::Edit& location);
   lang::TLanguageCatalogue& languages() const;

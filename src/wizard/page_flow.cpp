@@ -116,14 +116,16 @@ void TMain::LicenseClick(ui::Control&) {
 }
 
 void TMain::LicenseMouseEnter(ui::Control&) {
-  ui::Font font = License->font();
-  font.underline = true;
-  License->SetFont(font);
+  UnderlineLicense(true);
 }
 
 void TMain::LicenseMouseLeave(ui::Control&) {
+  UnderlineLicense(false);
+}
+
+void TMain::UnderlineLicense(bool underline) {
   ui::Font font = License->font();
-  font.underline = false;
+  font.underline = underline;
   License->SetFont(font);
 }
 
@@ -155,7 +157,7 @@ void TMain::DeriveButtonsForPage() {
     default: {
       // The security page: the passwords must match as well while an account is created,
       // and hold the user on the page either way until they do.
-      const bool passwords_ok = !cbCreateAdmin->checked() || PasswordsMatch();
+      const bool passwords_ok = PasswordsHold();
       Next->SetEnabled(FoldersPassTheRule() && passwords_ok);
       Back->SetEnabled(passwords_ok);
       break;

@@ -18,13 +18,10 @@
 #include <vector>
 
 #include "driver.h"
+#include "folder_dialog.h"
 
 namespace vx::e2e {
 namespace {
-
-constexpr int kTreeId = 14145;
-constexpr int kTitleId = 14146;
-constexpr int kEditId = 14149;
 
 using Round = std::map<std::string, std::string>;
 
@@ -73,20 +70,7 @@ class Host {
 
   // The shown browse dialog of the host, other than `previous` (which may still be closing).
   Window WaitForDialog(const Window& previous = Window()) const {
-    Window found;
-    WaitUntil([&] {
-      for (const Window& w : program_.TopWindows()) {
-        if (w.handle() == previous.handle() || !IsWindowVisible(w.handle())) continue;
-        HWND tree = GetDlgItem(w.handle(), kTreeId);
-        if (w.ClassName() == L"#32770" && tree && Window(tree).ClassName() == L"SysTreeView32") {
-          found = w;
-          return true;
-        }
-      }
-      return false;
-    });
-    if (!found) throw DriverError("the folder browser did not show");
-    return found;
+    return WaitForFolderDialog(program_, previous);
   }
 
   // Waits for the host's end and reads its report, one map per round.
@@ -128,32 +112,9 @@ class Host {
   Program program_;
 };
 
-Window Item(const Window& dialog, int id) {
-  HWND item = GetDlgItem(dialog.handle(), id);
-  if (!item) throw DriverError("the folder browser has no control " + std::to_string(id));
-  return Window(item);
-}
-
 void WaitClosed(const Window& dialog) {
   if (!WaitUntil([&] { return !IsWindow(dialog.handle()); }))
     throw DriverError("the folder browser did not close");
-}
-
-// Selects the folder `path` (right below C:\) in the dialog's tree as a program does it, with
-// BFFM_SETSELECTIONW. Wine's dialog walks down the tree to the item and finds only items that
-// are already filled in, so the drive is selected (and thereby opened) first. The new-style
-// dialog shows the selection's name in its edit box (hidden without BIF_EDITBOX), which tells
-// when the selection has arrived.
-void SelectFolder(const Window& dialog, const std::wstring& path) {
-  dialog.SendWithText(BFFM_SETSELECTIONW, TRUE, L"C:\\");
-  const std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
-  Window edit = Item(dialog, kEditId);
-  if (!WaitUntil([&] {
-        dialog.SendWithText(BFFM_SETSELECTIONW, TRUE, path);
-        return edit.Text() == name;
-      }))
-    throw DriverError("the folder browser did not select " + Narrow(path) + " (it shows " +
-                      Narrow(edit.Text()) + ")");
 }
 
 TEST(FolderBrowser, AChosenFolderIsReturnedAndACancelLaterKeepsIt) {
@@ -164,17 +125,17 @@ TEST(FolderBrowser, AChosenFolderIsReturnedAndACancelLaterKeepsIt) {
   Host host(2, title);
 
   Window dialog = host.WaitForDialog();
-  EXPECT_EQ(Item(dialog, kTitleId).Text(), title);
+  EXPECT_EQ(FolderDialogItem(dialog, kFolderTitleId).Text(), title);
   Window owner(GetWindow(dialog.handle(), GW_OWNER));
   EXPECT_EQ(owner.Name(), L"BrowseOwner");
   EXPECT_FALSE(owner.Enabled());  // modal to its owner
-  SelectFolder(dialog, chosen);
-  Item(dialog, IDOK).Click();
+  SelectFolder(dialog, L"C:\\", chosen);
+  FolderDialogItem(dialog, IDOK).Click();
   WaitClosed(dialog);
 
   Window second = host.WaitForDialog(dialog);
-  SelectFolder(second, other);
-  Item(second, IDCANCEL).Click();
+  SelectFolder(second, L"C:\\", other);
+  FolderDialogItem(second, IDCANCEL).Click();
 
   std::vector<Round> rounds = host.Finish();
   ASSERT_EQ(rounds.size(), 2u);
@@ -196,9 +157,9 @@ TEST(FolderBrowser, AChosenFolderIsReturnedAndACancelLaterKeepsIt) {
 TEST(FolderBrowser, ACancelledFirstDialogLeavesNoChoice) {
   Host host(1, L"Select where to install Vexora.\r\n\r\nThe subdirectory");
   Window dialog = host.WaitForDialog();
-  EXPECT_EQ(Item(dialog, kTitleId).Text(),
+  EXPECT_EQ(FolderDialogItem(dialog, kFolderTitleId).Text(),
             L"Select where to install Vexora.\r\n\r\nThe subdirectory");
-  Item(dialog, IDCANCEL).Click();
+  FolderDialogItem(dialog, IDCANCEL).Click();
 
   std::vector<Round> rounds = host.Finish();
   ASSERT_EQ(rounds.size(), 1u);
@@ -230,7 +191,7 @@ TEST(FolderBrowser, AnInvalidTypedNameIsShownInAnErrorBox) {
       texts.push_back(Window(child).Text());
   EXPECT_EQ(texts,
             std::vector<std::wstring>{L"The user input(Nowhere\u00e9 \u0416) is not valid!"});
-  Item(box, IDOK).Click();
+  FolderDialogItem(box, IDOK).Click();
 
   std::vector<Round> rounds = host.Finish();
   ASSERT_EQ(rounds.size(), 1u);

@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "folder_dialog.h"
 #include "install_exe_test.h"
 #include "machine_reader.h"
 
@@ -421,10 +422,6 @@ TEST_F(WizardFlow, ATabFromTheInformationPagePastABadFolderLandsOnTheComponentsP
 
 // ---- The folder browser buttons -----------------------------------------------------------------
 
-constexpr int kTreeId = 14145;
-constexpr int kTitleId = 14146;
-constexpr int kEditId = 14149;
-
 // A drive D: for the test, standing for a folder of the test's own that holds "Apps". Wine
 // looks files up through the links in the prefix's dosdevices folder, so the drive gets one
 // there, made by a Unix program (Wine starts those like any other); the shell lists the drives
@@ -487,35 +484,6 @@ class DriveD {
   std::wstring link_;
 };
 
-Window WaitForBrowser(const Program& program) {
-  Window found;
-  WaitUntil([&] {
-    for (const Window& w : program.TopWindows()) {
-      HWND tree = GetDlgItem(w.handle(), kTreeId);
-      if (IsWindowVisible(w.handle()) && w.ClassName() == L"#32770" && tree) found = w;
-    }
-    return static_cast<bool>(found);
-  });
-  if (!found) throw DriverError("the folder browser did not show");
-  return found;
-}
-
-// Selects `path` in the dialog as a program does (BFFM_SETSELECTIONW); Wine's dialog finds an
-// item only once the item above it is open, so the drive goes first. The edit box shows the
-// selection's name when it has arrived.
-void SelectFolder(const Window& dialog, const std::wstring& drive, const std::wstring& path) {
-  Window edit(GetDlgItem(dialog.handle(), kEditId));
-  dialog.SendWithText(BFFM_SETSELECTIONW, TRUE, drive);
-  if (path == drive) return;
-  const std::wstring name = path.substr(path.find_last_of(L'\\') + 1);
-  if (!WaitUntil([&] {
-        dialog.SendWithText(BFFM_SETSELECTIONW, TRUE, path);
-        return edit.Text() == name;
-      }))
-    throw DriverError("the folder browser did not select " + Narrow(path) + " (it shows " +
-                      Narrow(edit.Text()) + ")");
-}
-
 TEST_F(WizardFlow, BrowseButtonsPutTheChosenFolderWithTheProgramsNameAndACancelKeepsTheText) {
   DriveD drive;
   Window form = StartWizard();
@@ -543,12 +511,12 @@ TEST_F(WizardFlow, BrowseButtonsPutTheChosenFolderWithTheProgramsNameAndACancelK
     SCOPED_TRACE(Narrow(r.button) + " " + Narrow(r.chosen ? r.chosen : L"(cancel)"));
     form.Child(r.edit).Type(r.typed);
     form.Child(r.button).PostClick();
-    Window dialog = WaitForBrowser(program());
+    Window dialog = WaitForFolderDialog(program());
     if (r.title) {
-      EXPECT_EQ(Window(GetDlgItem(dialog.handle(), kTitleId)).Text(), r.title);
+      EXPECT_EQ(FolderDialogItem(dialog, kFolderTitleId).Text(), r.title);
     }
     if (r.chosen) SelectFolder(dialog, L"D:\\", r.chosen);
-    Window(GetDlgItem(dialog.handle(), r.chosen ? IDOK : IDCANCEL)).Click();
+    FolderDialogItem(dialog, r.chosen ? IDOK : IDCANCEL).Click();
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog.handle()); }));
     Window edit = form.Child(r.edit);
     ASSERT_TRUE(WaitUntil([&] { return edit.Text() == r.result; })) << Narrow(edit.Text());

@@ -11,6 +11,7 @@
 #include "os/fake/fake_os.h"
 #include "unit/headless_app.h"
 #include "unit/translation_data.h"
+#include "unit/wizard_machine.h"
 #include "winsys/shortcut_link.h"
 #include "winsys/svc_manager.h"
 #include "wizard/main_form.h"
@@ -584,19 +585,13 @@ TEST_F(InstallationRun, NoSettingsAreLostWhateverCallFails) {
 }
 
 // The form's side: the progress panel in the wizard, no control touched in the quiet course.
-class FormProgress : public testing::Test {
+class FormProgress : public test::WizardMachine {
  protected:
   FormProgress() {
     main_ = std::make_unique<TMain>(fake_.os, app_);
     main_->cbInstallServer->SetChecked(false);
     main_->cbInstallAdministration->SetChecked(false);
   }
-  os::FakeOs fake_;
-  test::WithTranslationResources resources_{fake_};
-  lang::TLanguageCatalogue languages_{fake_.os};
-  lang::ScopedTranslationManager process_wide_{languages_};
-  test::HeadlessApp app_;
-  std::unique_ptr<TMain> main_;
 };
 
 TEST_F(FormProgress, WizardShowsProgressAndCompletion) {

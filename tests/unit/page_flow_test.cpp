@@ -6,6 +6,7 @@
 #include "os/fake/fake_os.h"
 #include "unit/headless_app.h"
 #include "unit/translation_data.h"
+#include "unit/wizard_machine.h"
 #include "wizard/main_form.h"
 
 namespace vx {
@@ -16,7 +17,7 @@ using os::FakeShellItem;
 
 constexpr char kServerProgram[] = "C:\\Program Files\\Vexora\\Vexora.exe";
 
-class PageFlow : public testing::Test {
+class PageFlow : public test::WizardMachine {
  protected:
   PageFlow() {
     for (const char* folder : {"C:\\Setup", "D:\\", "C:\\Users\\user\\Desktop",
@@ -37,13 +38,6 @@ class PageFlow : public testing::Test {
     return texts;
   }
   bool Installed() const { return main_->InstallStep4->visible(); }
-
-  os::FakeOs fake_;
-  test::WithTranslationResources resources_{fake_};
-  lang::TLanguageCatalogue languages_{fake_.os};
-  lang::ScopedTranslationManager process_wide_{languages_};
-  test::HeadlessApp app_;
-  std::unique_ptr<TMain> main_;
 };
 
 TEST_F(PageFlow, NextLeadsThroughThePagesAndBackReturns) {

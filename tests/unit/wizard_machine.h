@@ -1,0 +1,28 @@
+// A fixture base for tests of the wizard form on the fake machine: the translation data in the
+// module, the process-wide language catalogue the form joins, and an application without windows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "lang/catalogue.h"
+#include "os/fake/fake_os.h"
+#include "unit/headless_app.h"
+#include "unit/translation_data.h"
+#include "wizard/main_form.h"
+
+namespace vx::test {
+
+class WizardMachine : public testing::Test {
+ protected:
+  os::FakeOs fake_;
+  // Before the catalogue, which reads its constants when it is made.
+  WithTranslationResources resources_{fake_};
+  lang::TLanguageCatalogue languages_{fake_.os};
+  lang::ScopedTranslationManager process_wide_{languages_};
+  HeadlessApp app_;
+  std::unique_ptr<TMain> main_;
+};
+
+}  // namespace vx::test
