@@ -3,10 +3,11 @@
 // folder, the administration program's preferences ("Preferences.ini") in its folder.
 //
 // Each operation reads its file (when it exists), changes it as a list of lines and writes it
-// back whole, in the system's ANSI code page with CR LF after every line. A file is never
-// written in place: the new content goes to a temporary file in the same folder, which then
-// replaces the old file in one step, so a write that fails half way (a full disk, a crash)
-// leaves the old file as it was.
+// back whole, in the system's ANSI code page with CR LF after every line. The new content goes
+// to a temporary file of a new name in the same folder, flushed to the disk, which then replaces
+// the old file in one step keeping what was set on it (its security and attributes), so a write
+// that fails half way (a full disk, a power cut) leaves the old file as it was. Only a file that
+// another program keeps open for writing, and so cannot be replaced, is written in place.
 //
 // Failures raise vx::Error: "Cannot open file "NAME". MESSAGE" when an existing file cannot be
 // read, "Cannot create file "NAME". MESSAGE" when it cannot be written (MESSAGE: the system's
@@ -44,7 +45,8 @@ class SuiteConfigFiles {
  private:
   // The file's lines; none when it does not exist.
   LineList ReadIfExists(const Ansi& path) const;
-  void Write(const Ansi& path, const LineList& lines) const;
+  // Writes folder + name (the folder ends in a backslash).
+  void Write(const Ansi& folder, const Ansi& name, const LineList& lines) const;
   Ansi CurrentLangId() const;
   Utf16 FileError(const char16_t* pattern, const Ansi& path, os::ErrorCode code) const;
 

@@ -3,6 +3,8 @@
 namespace vx {
 
 void CopyInstallFile(os::Os& os, const Ansi& source, const Ansi& destination) {
+  // Installed into the folder the payload comes from: the file is in place already.
+  if (os.files.SameFile(source, destination)) return;
   os.files.CopyFile(source, destination, false);
 }
 

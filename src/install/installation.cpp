@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "install/copy_install_file.h"
 #include "install/internet_shortcut.h"
+#include "install/run_lock.h"
 #include "lang/message_dialog.h"
 #include "winsys/special_folder.h"
 #include "install/config_files.h"
@@ -35,6 +36,8 @@ class Run {
 
   void Execute() {
     view_.BeginProgress();
+    // Another run of the setup finishes first; given back however this run ends.
+    const RunLock lock(os_, c_.app);
     step_ = choices_.install_server == choices_.install_admin ? 10 : 20;
     group_ = WithTrailingBackslash(c_.shortcuts.ProgramsFolder(), os_.locale) + "Vexora Suite\\";
     os_.files.CreateDirectories(group_);
@@ -44,10 +47,15 @@ class Run {
   }
 
  private:
-  // The folder's text in the ANSI code page; created with every missing parent. An empty text
-  // names no folder at all: that stops the run.
+  // The folder a folder text names, in the ANSI code page and as a full path: a relative one
+  // ("." for the working folder) would leave shortcuts, the Run entry and the service pointing
+  // somewhere else for every program that starts elsewhere.
+  Ansi Folder(const Utf16& text) const { return os_.files.FullPathName(os_.locale.ToAnsi(text)); }
+
+  // The folder, created with every missing parent. An empty text names no folder at all: that
+  // stops the run.
   Ansi CreateInstallationFolder(const Utf16& text) {
-    const Ansi folder = os_.locale.ToAnsi(text);
+    const Ansi folder = Folder(text);
     if (folder.empty()) throw Error(u"Unable to create directory");
     os_.files.CreateDirectories(folder);
     return WithTrailingBackslash(folder, os_.locale);
@@ -55,8 +63,10 @@ class Run {
 
   void Step() { view_.StepProgress(step_); }
 
-  // Deletes the installed copy first, so that a copy that cannot be made leaves no old file.
+  // Deletes the installed copy first, so that a copy that cannot be made leaves no old file;
+  // but never the payload file itself, where the run installs into the payload's folder.
   void ReplaceFile(const Ansi& folder, const Ansi& name) {
+    if (os_.files.SameFile(name, folder + name)) return;
     os_.files.DeleteFile(folder + name);
     CopyInstallFile(os_, name, folder + name);
   }
@@ -103,7 +113,7 @@ class Run {
 
   // The administration folder as the settings record it (ends in a backslash).
   Ansi AdminFolderText() const {
-    return WithTrailingBackslash(os_.locale.ToAnsi(choices_.admin_folder), os_.locale);
+    return WithTrailingBackslash(Folder(choices_.admin_folder), os_.locale);
   }
 
   void RegisterService(const Ansi& s) {
@@ -229,6 +239,10 @@ void RunInstallation(const InstallationContext& context, InstallationView& view)
 void ReplaceRunningProgram(const InstallationContext& context, const Ansi& path,
                            ProgramVariant variant) {
   os::Os& os = context.os;
+  // The payload's own program file, where the run installs into the payload's folder: it is
+  // the file to install, not an installed copy in use.
+  if (os.files.SameFile(variant == ProgramVariant::Server ? "Vexora.exe" : "VexoraAdmin.exe", path))
+    return;
   // A file that cannot be deleted is taken to be in use by its running program.
   while (os.files.FileExists(path)) {
     if (os.files.DeleteFile(path) == os::kErrorSuccess) continue;

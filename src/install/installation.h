@@ -92,7 +92,9 @@ void RunInstallation(const InstallationContext& context, InstallationView& view)
 // Removes the installed program file at `path` before it is replaced. When it cannot be
 // deleted, asks the user (the message constant `running_message`) to let the setup end the
 // program (Yes; for the server the service is stopped first), try again (Retry) or give up
-// (Abort: the process ends with kExitUserCancelled). Returns once no file is left at `path`.
+// (Abort: the process ends with kExitUserCancelled). Returns once no file is left at `path`,
+// or at once when `path` is the payload's own program file (the run installs into the payload's
+// folder).
 enum class ProgramVariant { Server, Administration };
 void ReplaceRunningProgram(const InstallationContext& context, const Ansi& path,
                            ProgramVariant variant);

@@ -25,6 +25,10 @@ class FileSystem {
   virtual bool FileExists(const Ansi& path) const = 0;
   // Whether a folder of that path exists.
   virtual bool DirectoryExists(const Ansi& path) const = 0;
+  // GetFullPathNameA: the full path that a path names, a relative one taken from the working
+  // folder ("." and ".." resolved, "/" made "\\", trailing dots and blanks of a name dropped;
+  // links are not followed). The text unchanged where the system cannot tell.
+  virtual Ansi FullPathName(const Ansi& path) const = 0;
 
   // Creates the folder and every missing folder above it (a trailing backslash is allowed).
   // Success when the folder exists afterwards, also when it existed before; otherwise the
@@ -36,14 +40,30 @@ class FileSystem {
   // kErrorAccessDenied or kErrorSharingViolation as Windows does.
   virtual ErrorCode DeleteFile(const Ansi& path) = 0;
 
+  // Whether `a` and `b` name one and the same existing file, decided by the file's identity
+  // (GetFileInformationByHandle: volume serial number and file index), not by the texts: other
+  // letter case, a short 8.3 name, a trailing dot, another drive letter or a junction on the way
+  // all name the same file. False when either is missing or cannot be looked at.
+  virtual bool SameFile(const Ansi& a, const Ansi& b) const = 0;
+
   // Reads the whole file into `data`; on failure `data` is left unchanged.
   virtual ErrorCode ReadFile(const Ansi& path, Bytes& data) const = 0;
-  // Creates or truncates the file and writes `data`; on failure the file may hold part of it.
+  // Creates or truncates the file, writes `data` and flushes it to the disk (FlushFileBuffers);
+  // on failure the file may hold part of it.
   virtual ErrorCode WriteFile(const Ansi& path, const Bytes& data) = 0;
-  // MoveFileExA with MOVEFILE_REPLACE_EXISTING and MOVEFILE_WRITE_THROUGH: `source` takes the
-  // place of `target` in one step when both are on one volume; `source` is gone afterwards.
-  // On failure `target` is unchanged.
+  // GetTempFileNameA: creates an empty file of a name no other file in `folder` has
+  // (`prefix`, up to three characters, then a number, ".tmp") and gives its path.
+  virtual ErrorCode CreateTemporaryFile(const Ansi& folder, const Ansi& prefix, Ansi& path) = 0;
+  // `source` takes the place of `target` in one step (both on one volume) and is gone
+  // afterwards. An existing target is replaced with ReplaceFileA, so that the file keeps what
+  // was set on it (its security descriptor and attributes); where there is no target yet, a
+  // rename (MoveFileExA, written through). On failure `target` is unchanged.
   virtual ErrorCode ReplaceFile(const Ansi& source, const Ansi& target) = 0;
+  // Writes `data` into the existing file in place: opened for writing while sharing reading and
+  // writing with other programs that hold it open, the room for `data` taken first, then the
+  // data written, the end set and the file flushed. Only for a file that cannot be replaced:
+  // an interruption half way leaves it partly written.
+  virtual ErrorCode RewriteFile(const Ansi& path, const Bytes& data) = 0;
 };
 
 }  // namespace vx::os

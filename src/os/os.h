@@ -14,6 +14,7 @@
 #include "os/services.h"
 #include "os/shell.h"
 #include "os/shell_links.h"
+#include "os/sync.h"
 #include "os/system.h"
 
 namespace vx::os {
@@ -32,6 +33,7 @@ struct Os {
   Clock& clock;
   System& system;
   FolderBrowser& folder_browser;
+  Synchronization& sync;
 };
 
 }  // namespace vx::os

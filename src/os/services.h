@@ -94,7 +94,8 @@ class ServiceLibrary {
 class ServiceControl {
  public:
   virtual ~ServiceControl() = default;
-  // LoadLibraryA(file); null when it cannot be loaded.
+  // Loads the system DLL `file` from the system folder only (never from the program's own
+  // folder, where a planted DLL of that name could wait); null when it cannot be loaded.
   virtual std::unique_ptr<ServiceLibrary> LoadLibrary(const char* file) = 0;
 };
 

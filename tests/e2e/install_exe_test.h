@@ -19,6 +19,18 @@
 
 namespace vx::e2e {
 
+// Writes `bytes` as the whole file at `path` (created or truncated), as another program would.
+inline void WriteBytes(const std::wstring& path, const std::string& bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << Narrow(path);
+  DWORD written = 0;
+  const BOOL ok =
+      WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+  ASSERT_TRUE(ok && written == bytes.size()) << Narrow(path);
+}
+
 class InstallExeTest : public testing::Test {
  protected:
   void SetUp() override {

@@ -76,16 +76,6 @@ void SetMachineString(const std::wstring& key, const std::wstring& name, const s
   RegCloseKey(handle);
 }
 
-void WriteBytes(const std::wstring& path, const std::string& bytes) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE) << Narrow(path);
-  DWORD written = 0;
-  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(file);
-  ASSERT_EQ(written, bytes.size());
-}
-
 // One shortcut as the installation must leave it. Arguments, hot key and icon number are
 // never set, so every shortcut has none.
 struct ExpectedShortcut {

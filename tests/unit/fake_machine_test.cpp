@@ -393,7 +393,7 @@ TEST(FaultPlan, FailsAnyLoggedCallOfARunAlone) {
   const std::vector<Ansi> undisturbed = run(reference);
   const std::vector<std::string> calls = reference.faults.calls();
   ASSERT_EQ(calls, (std::vector<std::string>{"CreateDirectory", "CreateDirectory", "CopyFile",
-                                             "WriteFile", "MoveFileEx", "DeleteFile"}));
+                                             "WriteFile", "ReplaceFile", "DeleteFile"}));
   for (size_t i = 0; i < calls.size(); ++i) {
     FakeOs fake;
     fake.faults.FailLoggedCall(i, kErrorAccessDenied);

@@ -218,7 +218,7 @@ TEST_F(InstallationRun, WritesThePayloadAndTheConfigurationFiles) {
   EXPECT_EQ(RunValue(), "\"C:\\Apps\\Vexora\\Vexora.exe\"");
   EXPECT_EQ(fake_.registry.Value(kRunKey, "Other"), "kept");
   // No temporary file is left beside the configuration files.
-  for (const Ansi& path : fake_.files.List()) EXPECT_EQ(path.find(".new"), Ansi::npos) << path;
+  for (const Ansi& path : fake_.files.List()) EXPECT_FALSE(path.ends_with(".tmp")) << path;
 }
 
 TEST_F(InstallationRun, ServerAndAdministrationInOneFolder) {
@@ -519,80 +519,126 @@ TEST_F(InstallationRun, AFullDiskLeavesTheSettingsAsTheyWere) {
               "space on the disk.");
   }
   EXPECT_EQ(Text(kServer + "Settings.ini"_a), settings);
-  EXPECT_FALSE(fake_.files.FileExists(kServer + "Settings.ini.new"_a));
+  for (const Ansi& path : fake_.files.List()) EXPECT_FALSE(path.ends_with(".tmp")) << path;
 }
 
-// Every OS call of a full update made to fail in turn: the run goes on, or stops with the
-// program's error, and the programs' own files are never lost or cut short.
-TEST_F(InstallationRun, NoSettingsAreLostWhateverCallFails) {
-  const Ansi settings = "[INI-Version]\r\n1\r\nmine\r\n[Vexora GUI Language]\r\n1031\r\n";
-  const Ansi preferences = "[Language]\r\n1031\r\nfont=big\r\n";
-  auto prepare = [&](os::FakeOs& f) {
-    for (const char* name : kPayload) f.files.AddFile("C:\\Setup\\"_a + name, "payload "_a + name);
-    for (const char* folder : {kDesktop, kStartup}) f.files.AddDirectory(folder);
-    f.files.AddFile(kServer + "Settings.ini"_a, settings);
-    f.files.AddFile(kAdmin + "Preferences.ini"_a, preferences);
+// Installing into the folder the payload comes from, however that folder is named: nothing of
+// the payload is deleted or copied onto itself, and the payload's program that runs is not
+// taken for an installed copy in use.
+TEST_F(InstallationRun, InstallingIntoThePayloadFolderKeepsThePayload) {
+  fake_.files.AddLink("C:\\Apps\\Payload", "C:\\Setup");  // a junction
+  fake_.files.AddLink("D:\\", "C:\\Setup");               // a drive letter for the folder
+  fake_.files.AddLink("C:\\SETUP~1", "C:\\Setup");        // its short name
+  fake_.processes.Start("C:\\Setup\\Vexora.exe");
+  for (const char16_t* folder : {u".", u"C:\\Setup", u"c:\\SETUP\\", u"C:\\Setup.",
+                                 u"C:\\Apps\\Payload", u"D:\\", u"C:\\SETUP~1"}) {
+    SCOPED_TRACE(Utf16ToUtf8(folder));
+    fake_.files.DeleteFile("C:\\Setup\\Settings.ini");
+    SetupChoices c = Both();
+    c.server_folder = c.admin_folder = folder;
+    Install(c);
+    EXPECT_TRUE(app_.dialogs.empty());
+    for (const char* name : kPayload)
+      EXPECT_EQ(Text("C:\\Setup\\"_a + name), "payload "_a + name) << name;
+    EXPECT_EQ(Text("C:\\Setup\\Preferences.ini"), "[Language]\r\n1033\r\n");
+    EXPECT_NE(Text("C:\\Setup\\Settings.ini").find("[Vexora GUI Language]"), std::string::npos);
+    EXPECT_EQ(Text("C:\\Setup\\accounts\\Admin.uac").substr(0, 15), "Username=Admin\r");
+    const std::optional<os::ShellLinkData> admin =
+        fake_.links.Read(kGroup + "Vexora Administration.lnk"_a);
+    ASSERT_TRUE(admin);
+    EXPECT_EQ(fake_.files.Text(admin->path), "payload VexoraAdmin.exe");
+    // Recorded as a full path, wherever the programs are started from.
+    EXPECT_EQ(admin->working_directory.substr(1, 2), ":\\") << admin->working_directory;
+    EXPECT_EQ(RunValue().value_or("").substr(2, 2), ":\\");
+  }
+  // A copy of the payload elsewhere is no payload: an installed copy there is replaced.
+  fake_.files.AddFile(kServer + "Vexora.exe"_a, "payload Vexora.exe");
+  fake_.files.AddFile(kServer + "LICENSE.htm"_a, "old licence");
+  Install(Server());
+  EXPECT_EQ(Text(kServer + "LICENSE.htm"_a), "payload LICENSE.htm");
+}
+
+// The configuration files are replaced, never rewritten in place, and keep what an
+// administrator set on them: an account file whose rights were narrowed stays narrowed.
+TEST_F(InstallationRun, ReplacedConfigurationFilesKeepTheirRightsAndAttributes) {
+  const Ansi account = kServer + "accounts\\Admin.uac"_a;
+  const Ansi settings = kServer + "Settings.ini"_a;
+  const Ansi narrowed = "O:BAG:SYD:P(A;;FA;;;BA)(A;;FA;;;SY)";
+  fake_.files.AddFile(account, "old account\r\n");
+  fake_.files.SetSecurity(account, narrowed);
+  fake_.files.SetAttributes(account, 0x2 | 0x4);  // hidden, system
+  fake_.files.AddFile(settings, "mine\r\n");
+  fake_.files.SetAttributes(settings, 0x2);
+  Install(Both());
+  EXPECT_EQ(Text(account).find("Username=Admin\r\nPassword=pw\r\n"), 0u);
+  EXPECT_EQ(fake_.files.Security(account), narrowed);
+  EXPECT_EQ(fake_.files.Attributes(account), 0x2u | 0x4u);
+  EXPECT_EQ(Text(settings).substr(0, 6), "mine\r\n");
+  EXPECT_EQ(fake_.files.Attributes(settings), 0x2u);
+}
+
+// What another program or an earlier run left in the way of the temporary file: a leftover of
+// the name earlier versions used, a leftover temporary file, one that is still held open.
+TEST_F(InstallationRun, LeftoversDoNotStopAnUpdate) {
+  fake_.files.AddDirectory(kServer + "Settings.ini.new"_a);
+  fake_.files.AddFile(kServer + "vx1.tmp"_a, "left");
+  fake_.files.AddFile(kServer + "vx2.tmp"_a, "held");
+  fake_.files.Hold(kServer + "vx2.tmp"_a, os::kErrorSharingViolation);
+  Install(Server());
+  EXPECT_NE(Text(kServer + "Settings.ini"_a).find("[Vexora GUI Language]\r\n1033"),
+            std::string::npos);
+  EXPECT_EQ(Text(kServer + "vx1.tmp"_a), "left");
+  EXPECT_EQ(Text(kServer + "vx2.tmp"_a), "held");
+  EXPECT_TRUE(fake_.files.DirectoryExists(kServer + "Settings.ini.new"_a));
+}
+
+// A settings file that another program keeps open: written in place where the program shares
+// writing (a viewer, a backup program); an error, with the file as it was, where it shares
+// nothing (it cannot even be read then). Either way no temporary file stays.
+TEST_F(InstallationRun, AFileHeldOpenIsWrittenInPlaceOrReported) {
+  const Ansi settings = kServer + "Settings.ini"_a;
+  const Ansi old = "[Vexora GUI Language]\r\n1031\r\nmine\r\n";
+  fake_.files.AddFile(settings, old);
+  fake_.files.SetAttributes(settings, 0x2);
+  fake_.files.HoldSharingWrites(settings);
+  Install(Server());
+  EXPECT_EQ(Text(settings), "[Vexora GUI Language]\r\n1033\r\nmine\r\n[INI-Version]\r\n1\r\n");
+  EXPECT_EQ(fake_.files.Attributes(settings), 0x2u);
+
+  // Held without sharing: the settings cannot even be read; the account file, which is
+  // written anew, can neither be replaced nor written in place.
+  const Ansi account = kServer + "accounts\\Admin.uac"_a;
+  const struct {
+    Ansi held;
+    std::string message;
+  } cases[] = {
+      {settings, "Cannot open file \"C:\\Apps\\Vexora\\Settings.ini\". "},
+      {account, "Cannot create file \"C:\\Apps\\Vexora\\accounts\\Admin.uac\". "},
   };
-  SetupChoices choices = Both();
-  choices.system_service = true;
-  size_t calls = 0;
-  {
-    os::FakeOs f;
-    test::WithTranslationResources r(f);
-    prepare(f);
-    lang::TLanguageCatalogue languages(f.os);
-    ui::Form owner("Main");
-    TbtSvcMan services(f.os);
-    const size_t before = f.faults.calls().size();
-    RecordingView view;
-    view.choices = choices;
-    RunInstallation(
-        {f.os, app_, languages, owner.Make<TShortcutLink>("L", &owner, f.os), &services}, view);
-    calls = f.faults.calls().size() - before;
-  }
-  ASSERT_GT(calls, 50u);
-  for (size_t i = 0; i < calls; ++i) {
-    os::FakeOs f;
-    test::WithTranslationResources r(f);
-    prepare(f);
-    lang::TLanguageCatalogue languages(f.os);
-    ui::Form owner("Main");
-    TbtSvcMan services(f.os);
-    const size_t before = f.faults.calls().size();
-    f.faults.FailLoggedCall(before + i, os::kErrorDiskFull);
-    RecordingView view;
-    view.choices = choices;
-    test::HeadlessApp app;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.held);
+    fake_.files.Release(settings);
+    fake_.files.AddFile(c.held, old);
+    fake_.files.Hold(c.held, os::kErrorSharingViolation);
+    SetupChoices choices = Server();
+    choices.create_admin = true;
     try {
-      RunInstallation(
-          {f.os, app, languages, owner.Make<TShortcutLink>("L", &owner, f.os), &services}, view);
-    } catch (const Error&) {
-      // Stopped where it failed, as the program's error.
+      Install(choices);
+      ADD_FAILURE() << "the run went through";
+    } catch (const Error& e) {
+      EXPECT_EQ(Utf16ToUtf8(e.message()),
+                c.message +
+                    "The process cannot access the file because it is being used by another "
+                    "process.");
     }
-    const std::string call = f.faults.calls().at(before + i);
-    const Ansi now_settings = f.files.Text(kServer + "Settings.ini"_a).value_or("");
-    const Ansi now_preferences = f.files.Text(kAdmin + "Preferences.ini"_a).value_or("");
-    EXPECT_TRUE(now_settings == settings ||
-                now_settings ==
-                    "[INI-Version]\r\n1\r\nmine\r\n[Vexora GUI Language]\r\n1033\r\n"
-                    "[Vexora Administration Location]\r\n"
-                    "\"C:\\Apps\\Admin\\VexoraAdmin.exe\"\r\n")
-        << "call " << i << " " << call << ": " << now_settings;
-    EXPECT_TRUE(now_preferences == preferences ||
-                now_preferences == "[Language]\r\n1033\r\nfont=big\r\n")
-        << "call " << i << " " << call << ": " << now_preferences;
+    EXPECT_EQ(Text(c.held), old);
+    fake_.files.Release(c.held);
   }
+  for (const Ansi& path : fake_.files.List()) EXPECT_FALSE(path.ends_with(".tmp")) << path;
 }
 
 // The form's side: the progress panel in the wizard, no control touched in the quiet course.
-class FormProgress : public test::WizardMachine {
- protected:
-  FormProgress() {
-    main_ = std::make_unique<TMain>(fake_.os, app_);
-    main_->cbInstallServer->SetChecked(false);
-    main_->cbInstallAdministration->SetChecked(false);
-  }
-};
+class FormProgress : public test::WizardChoosingNothing {};
 
 TEST_F(FormProgress, WizardShowsProgressAndCompletion) {
   TMain& m = *main_;

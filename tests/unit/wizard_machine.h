@@ -25,4 +25,14 @@ class WizardMachine : public testing::Test {
   std::unique_ptr<TMain> main_;
 };
 
+// The form made, with neither program chosen: its run makes only the program group.
+class WizardChoosingNothing : public WizardMachine {
+ protected:
+  WizardChoosingNothing() {
+    main_ = std::make_unique<TMain>(fake_.os, app_);
+    main_->cbInstallServer->SetChecked(false);
+    main_->cbInstallAdministration->SetChecked(false);
+  }
+};
+
 }  // namespace vx::test

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -43,6 +44,12 @@ class FakeSide {
 
   // Another program opens the file without sharing.
   void Hold(const Ansi& path) { fake_.files.Hold(path, kErrorSharingViolation); }
+  // Another program reads the file, sharing reading and writing but not deleting.
+  void HoldSharingWrites(const Ansi& path) { fake_.files.HoldSharingWrites(path); }
+  void SetAttributes(const Ansi& path, uint32_t attributes) {
+    fake_.files.SetAttributes(path, attributes);
+  }
+  uint32_t Attributes(const Ansi& path) { return fake_.files.Attributes(path); }
   void Release(const Ansi& path) { fake_.files.Release(path); }
   std::optional<Bytes> Read(const Ansi& path) { return fake_.files.Contents(path); }
   void Put(const Ansi& path, std::string_view text) { fake_.files.AddFile(path, text); }
@@ -56,11 +63,27 @@ class FakeSide {
     return fake_.registry.Value(subkey, name);
   }
 
+  Synchronization& sync() { return fake_.sync; }
+  // Another process owns the mutex `name` from now on, for `ms` milliseconds; then it releases
+  // it, or ends without releasing it when `abandon`.
+  void OwnElsewhere(const Ansi& name, uint32_t ms, bool abandon) {
+    let_go_at_ = fake_.clock.tick + ms;
+    fake_.sync.OwnElsewhere(name, let_go_at_, abandon);
+  }
+  // Whether that owner has let go of it by now.
+  bool LetGoElsewhere() { return static_cast<int32_t>(fake_.clock.tick - let_go_at_) >= 0; }
+  // Whether another process could own the mutex now.
+  bool FreeForOthers(const Ansi& name) {
+    const FakeSynchronization::Mutex* m = fake_.sync.Find(name);
+    return !m || (m->program_count == 0 && !m->owned_elsewhere);
+  }
+
   const Ansi root = "C:\\Contract";
   const Ansi key = "Software\\VexoraTest\\" + Unique();
 
  private:
   FakeOs fake_;
+  uint32_t let_go_at_ = 0;
 };
 
 // The real system, in a new folder under the temporary folder and a new key under HKLM; both
@@ -75,6 +98,7 @@ class RealSide {
     SetCurrentDirectoryA(root.c_str());
   }
   ~RealSide() {
+    JoinOwner();
     for (auto& [path, handle] : held_) CloseHandle(handle);
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);
@@ -97,9 +121,23 @@ class RealSide {
     ASSERT_NE(handle, INVALID_HANDLE_VALUE) << path;
     held_[path] = handle;
   }
+  void HoldSharingWrites(const Ansi& path) {
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE) << path;
+    held_[path] = handle;
+  }
   void Release(const Ansi& path) {
     CloseHandle(held_[path]);
     held_.erase(path);
+  }
+  void SetAttributes(const Ansi& path, uint32_t attributes) {
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), attributes)) << path;
+  }
+  // The attributes a program can set (not archive, not "normal").
+  uint32_t Attributes(const Ansi& path) {
+    return GetFileAttributesA(path.c_str()) &
+           (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY);
   }
   std::optional<Bytes> Read(const Ansi& path) {
     std::ifstream in(path, std::ios::binary);
@@ -121,6 +159,33 @@ class RealSide {
                      buffer, &size) != ERROR_SUCCESS)
       return std::nullopt;
     return Ansi(buffer);
+  }
+
+  Synchronization& sync() { return real_.sync; }
+  // A thread of its own owns the mutex from now on, for `ms` milliseconds; then it releases
+  // it, or ends without releasing it when `abandon` (a thread that ends owning a mutex leaves
+  // it abandoned, as a process does).
+  void OwnElsewhere(const Ansi& name, uint32_t ms, bool abandon) {
+    JoinOwner();
+    owner_.name = name;
+    owner_.ms = ms;
+    owner_.abandon = abandon;
+    owner_.owning = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    owner_.let_go = false;
+    owner_thread_ = CreateThread(nullptr, 0, OwnerThread, &owner_, 0, nullptr);
+    ASSERT_NE(owner_thread_, nullptr);
+    ASSERT_EQ(WaitForSingleObject(owner_.owning, 10000), WAIT_OBJECT_0);
+  }
+  bool LetGoElsewhere() { return owner_.let_go.load(); }
+  // Whether another thread can own the mutex now: one tries, without waiting, and gives it
+  // back.
+  bool FreeForOthers(const Ansi& name) {
+    Probe probe{name, false};
+    HANDLE thread = CreateThread(nullptr, 0, ProbeThread, &probe, 0, nullptr);
+    if (!thread) return false;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    return probe.free;
   }
 
   Ansi root;
@@ -145,8 +210,54 @@ class RealSide {
     RemoveDirectoryA(folder.c_str());
   }
 
+  struct Owner {
+    Ansi name;
+    uint32_t ms = 0;
+    bool abandon = false;
+    HANDLE owning = nullptr;  // set once the thread owns the mutex
+    std::atomic<bool> let_go{false};
+  };
+  static DWORD WINAPI OwnerThread(void* param) {
+    auto* owner = static_cast<Owner*>(param);
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, owner->name.c_str());
+    WaitForSingleObject(mutex, INFINITE);
+    SetEvent(owner->owning);
+    Sleep(owner->ms);
+    owner->let_go = true;
+    if (!owner->abandon) ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    return 0;
+  }
+  void JoinOwner() {
+    if (!owner_thread_) return;
+    WaitForSingleObject(owner_thread_, INFINITE);
+    CloseHandle(owner_thread_);
+    CloseHandle(owner_.owning);
+    owner_thread_ = nullptr;
+  }
+
+  struct Probe {
+    Ansi name;
+    bool free;
+  };
+  static DWORD WINAPI ProbeThread(void* param) {
+    auto* probe = static_cast<Probe*>(param);
+    HANDLE mutex = OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, probe->name.c_str());
+    if (!mutex) {
+      probe->free = GetLastError() == ERROR_FILE_NOT_FOUND;  // no such mutex
+      return 0;
+    }
+    const DWORD result = WaitForSingleObject(mutex, 0);
+    probe->free = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+    if (probe->free) ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    return 0;
+  }
+
   Win32Os real_;
   std::map<Ansi, HANDLE> held_;
+  Owner owner_;
+  HANDLE owner_thread_ = nullptr;
 };
 
 template <typename Side>
@@ -256,9 +367,9 @@ TYPED_TEST(OsContract, ReplacesInOneStepOrNotAtAll) {
   this->side.Put(this->At("Settings.ini"), "old");
   this->side.Put(this->At("Settings.tmp"), "new");
   this->side.Hold(this->At("Settings.ini"));
-  // Replacing a file that is open is refused as access, whatever sharing it was opened with.
+  // Replacing a file that is open is refused, whatever sharing it was opened with.
   EXPECT_EQ(files.ReplaceFile(this->At("Settings.tmp"), this->At("Settings.ini")),
-            kErrorAccessDenied);
+            kErrorSharingViolation);
   this->side.Release(this->At("Settings.ini"));
   this->side.Hold(this->At("Settings.tmp"));
   EXPECT_EQ(files.ReplaceFile(this->At("Settings.tmp"), this->At("Settings.ini")),
@@ -275,6 +386,79 @@ TYPED_TEST(OsContract, ReplacesInOneStepOrNotAtAll) {
   EXPECT_EQ(files.ReplaceFile(this->At("Settings.ini"), this->At("no\\Settings.ini")),
             kErrorPathNotFound);
   EXPECT_EQ(this->side.Read(this->At("Settings.ini")), B("new"));
+}
+
+TYPED_TEST(OsContract, TellsOneFileByItsIdentity) {
+  auto& files = this->side.files();
+  this->side.Put(this->At("Vexora.exe"), "x");
+  this->side.Put(this->At("Copy.exe"), "x");
+  ASSERT_EQ(files.CreateDirectories(this->At("sub")), kErrorSuccess);
+  EXPECT_TRUE(files.SameFile(this->At("Vexora.exe"), this->At("VEXORA.EXE")));
+  EXPECT_TRUE(files.SameFile(this->At("Vexora.exe"), this->At("sub\\..\\Vexora.exe.")));
+  EXPECT_TRUE(files.SameFile("Vexora.exe", this->At("vexora.exe")));  // from the working folder
+  EXPECT_FALSE(files.SameFile(this->At("Vexora.exe"), this->At("Copy.exe")));  // same bytes
+  EXPECT_FALSE(files.SameFile(this->At("Vexora.exe"), this->At("none.exe")));
+  EXPECT_FALSE(files.SameFile(this->At("none.exe"), this->At("none.exe")));
+  // The full path a relative one names, from the working folder; links are not followed.
+  EXPECT_TRUE(SameTextAscii(files.FullPathName("."), this->side.root));
+  EXPECT_TRUE(SameTextAscii(files.FullPathName("sub/../Vexora.exe."), this->At("Vexora.exe")));
+  EXPECT_TRUE(SameTextAscii(files.FullPathName("sub\\"), this->At("sub\\")));
+  EXPECT_EQ(files.FullPathName("C:\\Apps\\Vexora"), "C:\\Apps\\Vexora");
+  // A file held without sharing can still be told.
+  this->side.Hold(this->At("Vexora.exe"));
+  EXPECT_TRUE(files.SameFile(this->At("Vexora.exe"), this->At("VEXORA.exe")));
+  this->side.Release(this->At("Vexora.exe"));
+}
+
+TYPED_TEST(OsContract, TemporaryFilesHaveNamesOfTheirOwn) {
+  auto& files = this->side.files();
+  Ansi first, second;
+  ASSERT_EQ(files.CreateTemporaryFile(this->side.root, "vx", first), kErrorSuccess);
+  ASSERT_EQ(files.CreateTemporaryFile(this->side.root + "\\", "vx", second), kErrorSuccess);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(this->side.Read(first), Bytes());  // made, empty
+  EXPECT_EQ(this->side.Read(second), Bytes());
+  EXPECT_TRUE(SameTextAscii(first.substr(0, this->side.root.size() + 3), this->side.root + "\\vx"));
+  EXPECT_TRUE(first.ends_with(".tmp"));
+  Ansi none = "unchanged";
+  EXPECT_NE(files.CreateTemporaryFile(this->At("no"), "vx", none), kErrorSuccess);
+  EXPECT_EQ(none, "unchanged");
+}
+
+TYPED_TEST(OsContract, ReplacingKeepsWhatWasSetOnTheFile) {
+  auto& files = this->side.files();
+  this->side.Put(this->At("Admin.uac"), "old");
+  this->side.SetAttributes(this->At("Admin.uac"), 0x2);  // hidden
+  this->side.Put(this->At("new.tmp"), "new");
+  EXPECT_EQ(files.ReplaceFile(this->At("new.tmp"), this->At("Admin.uac")), kErrorSuccess);
+  EXPECT_EQ(this->Text(this->At("Admin.uac")), "new");
+  EXPECT_EQ(this->side.Attributes(this->At("Admin.uac")), 0x2u);
+  EXPECT_FALSE(this->side.Read(this->At("new.tmp")));
+}
+
+// A file another program reads while sharing writing can be rewritten in place, though not
+// replaced or deleted; one held without sharing cannot be written at all.
+TYPED_TEST(OsContract, RewritesInPlaceWhatOthersShareForWriting) {
+  auto& files = this->side.files();
+  this->side.Put(this->At("Settings.ini"), "old text, longer than the new");
+  this->side.Put(this->At("new.tmp"), "new");
+  this->side.HoldSharingWrites(this->At("Settings.ini"));
+  EXPECT_EQ(files.ReplaceFile(this->At("new.tmp"), this->At("Settings.ini")),
+            kErrorSharingViolation);
+  EXPECT_EQ(files.DeleteFile(this->At("Settings.ini")), kErrorSharingViolation);
+  Bytes read;
+  EXPECT_EQ(files.ReadFile(this->At("Settings.ini"), read), kErrorSuccess);
+  EXPECT_EQ(files.RewriteFile(this->At("Settings.ini"), B("new")), kErrorSuccess);
+  EXPECT_EQ(files.RewriteFile(this->At("Settings.ini"), B("newer and longer")), kErrorSuccess);
+  this->side.Release(this->At("Settings.ini"));
+  EXPECT_EQ(this->Text(this->At("Settings.ini")), "newer and longer");
+
+  this->side.Hold(this->At("Settings.ini"));
+  EXPECT_EQ(files.RewriteFile(this->At("Settings.ini"), B("x")), kErrorSharingViolation);
+  this->side.Release(this->At("Settings.ini"));
+  EXPECT_EQ(this->Text(this->At("Settings.ini")), "newer and longer");
+  EXPECT_EQ(files.RewriteFile(this->At("none.ini"), B("x")), kErrorFileNotFound);
+  EXPECT_FALSE(this->side.Read(this->At("none.ini")));
 }
 
 TYPED_TEST(OsContract, ProfileWritesKeepOtherEntries) {
@@ -352,6 +536,46 @@ TYPED_TEST(OsContract, SystemAndShell) {
   const Ansi desktop = this->side.shell().ShellFolderPath(kCsidlDesktopDirectory);
   EXPECT_FALSE(desktop.empty());
   EXPECT_EQ(desktop, this->side.shell().SpecialFolderPath(kCsidlDesktopDirectory));
+}
+
+// Counts the calls of the program's message pump during a wait.
+class CountingPump : public MessagePump {
+ public:
+  void ProcessMessages() override { ++calls; }
+  int calls = 0;
+};
+
+TYPED_TEST(OsContract, MutexWaitsForItsOwnerAndTakesOverAnAbandonedOne) {
+  Synchronization& sync = this->side.sync();
+  const Ansi name = "Global\\VexoraContract-" + Unique();
+  CountingPump pump;
+  std::unique_ptr<HeldMutex> held;
+  ASSERT_EQ(sync.AcquireMutex(name, pump, held), kErrorSuccess);
+  ASSERT_TRUE(held);
+  EXPECT_FALSE(held->TakenOver());
+  EXPECT_FALSE(this->side.FreeForOthers(name));
+  // Recursive for its owner: a second acquisition returns at once, and the mutex stays owned
+  // until both are given back.
+  std::unique_ptr<HeldMutex> again;
+  ASSERT_EQ(sync.AcquireMutex(name, pump, again), kErrorSuccess);
+  again.reset();
+  EXPECT_FALSE(this->side.FreeForOthers(name));
+  held.reset();
+  EXPECT_TRUE(this->side.FreeForOthers(name));
+
+  for (const bool abandon : {false, true}) {
+    SCOPED_TRACE(abandon ? "abandoned" : "released");
+    this->side.OwnElsewhere(name, 300, abandon);
+    EXPECT_FALSE(this->side.FreeForOthers(name));
+    ASSERT_EQ(sync.AcquireMutex(name, pump, held), kErrorSuccess);
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(this->side.LetGoElsewhere()) << "acquired while the other still owned it";
+    EXPECT_EQ(held->TakenOver(), abandon);
+    EXPECT_FALSE(this->side.FreeForOthers(name));
+    held.reset();
+    EXPECT_TRUE(this->side.FreeForOthers(name));
+  }
+  EXPECT_GE(pump.calls, 2);
 }
 
 }  // namespace

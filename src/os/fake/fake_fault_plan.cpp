@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "os/fake/fault_plan.h"
 
@@ -16,15 +17,29 @@ void FaultPlan::FailLoggedCall(size_t index, ErrorCode error) {
   by_index_[index] = error;
 }
 
+void FaultPlan::CutShortLoggedCall(size_t index) {
+  by_index_[index] = kErrorDiskFull;
+  cut_short_at_[index] = true;
+}
+
 void FaultPlan::Clear() {
   pending_.clear();
   by_index_.clear();
+  cut_short_at_.clear();
+  cut_short_ = false;
   calls_.clear();
+  targets_.clear();
 }
 
-ErrorCode FaultPlan::Check(std::string_view operation) {
+bool FaultPlan::TakeCutShort() {
+  return std::exchange(cut_short_, false);
+}
+
+ErrorCode FaultPlan::Check(std::string_view operation, std::string_view target) {
   const size_t index = calls_.size();
   calls_.emplace_back(operation);
+  targets_.emplace_back(target);
+  cut_short_ = false;
 
   ErrorCode result = kErrorSuccess;
   if (auto it = pending_.find(operation); it != pending_.end()) {
@@ -44,6 +59,7 @@ ErrorCode FaultPlan::Check(std::string_view operation) {
   if (auto it = by_index_.find(index); it != by_index_.end()) {
     result = it->second;
     by_index_.erase(it);
+    cut_short_ = cut_short_at_.erase(index) > 0;
   }
   return result;
 }

@@ -1,6 +1,7 @@
 #include "os/fake/fake_file_system.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 
 namespace vx::os {
@@ -54,6 +55,26 @@ Ansi FakeFileSystem::Key(const Ansi& full_path) {
 }
 
 Ansi FakeFileSystem::FullPath(const Ansi& path) const {
+  Ansi full = LexicalPath(path);
+  // Each link on the way is followed, the longest first; a few rounds for links to links.
+  for (int round = 0; round < 8; ++round) {
+    const Ansi key = Key(full);
+    const Ansi* target = nullptr;
+    size_t length = 0;
+    for (const auto& [link, to] : links_)
+      if (link.size() > length && key.rfind(link, 0) == 0 &&
+          (key.size() == link.size() || key[link.size()] == '\\')) {
+        target = &to;
+        length = link.size();
+      }
+    if (!target) break;
+    full = *target + full.substr(length);
+    if (full.size() > RootLength(full) && full.back() == '\\') full.pop_back();
+  }
+  return full;
+}
+
+Ansi FakeFileSystem::LexicalPath(const Ansi& path) const {
   Ansi root;
   std::string_view rest(path);
   if (path.size() >= 2 && path[1] == ':') {
@@ -61,14 +82,14 @@ Ansi FakeFileSystem::FullPath(const Ansi& path) const {
     rest.remove_prefix(2);
     // "C:name" is relative to the working folder when that is on the same drive.
     if (!rest.empty() && !IsSeparator(rest.front()) && SameDrive(path, current_directory))
-      return FullPath(current_directory + "\\" + Ansi(rest));
+      return LexicalPath(current_directory + "\\" + Ansi(rest));
   } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
     root = "\\\\";
     rest.remove_prefix(2);
   } else if (!path.empty() && IsSeparator(path[0])) {
     root = current_directory.substr(0, 2) + "\\";
   } else {
-    return FullPath(current_directory + "\\" + path);
+    return LexicalPath(current_directory + "\\" + path);
   }
 
   std::vector<std::string_view> parts;
@@ -78,6 +99,11 @@ Ansi FakeFileSystem::FullPath(const Ansi& path) const {
     std::string_view part = rest.substr(0, end);
     rest.remove_prefix(end < rest.size() ? end + 1 : end);
     if (part.empty() || part == ".") continue;
+    // Windows drops the trailing dots and blanks of a name ("Vexora.exe." is "Vexora.exe").
+    if (part != "..") {
+      while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.remove_suffix(1);
+      if (part.empty()) continue;
+    }
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();
       continue;
@@ -119,7 +145,12 @@ ErrorCode FakeFileSystem::FilePlaceError(const Ansi& full_path) const {
 std::optional<ErrorCode> FakeFileSystem::HeldError(const Ansi& path) const {
   auto it = held_.find(Key(FullPath(path)));
   if (it == held_.end()) return std::nullopt;
-  return it->second;
+  return it->second.error;
+}
+
+bool FakeFileSystem::HeldSharingWrites(const Ansi& path) const {
+  auto it = held_.find(Key(FullPath(path)));
+  return it != held_.end() && it->second.shares_writes;
 }
 
 void FakeFileSystem::GiveBack(size_t bytes) {
@@ -149,15 +180,22 @@ void FakeFileSystem::Remove(const Ansi& full_path) {
 }
 
 bool FakeFileSystem::FileExists(const Ansi& path) const {
-  if (faults_.Check("GetFileAttributes") != kErrorSuccess) return false;
+  if (faults_.Check("GetFileAttributes", FullPath(path)) != kErrorSuccess) return false;
   const Entry* entry = Find(path);
   return entry && !entry->directory;
 }
 
 bool FakeFileSystem::DirectoryExists(const Ansi& path) const {
-  if (faults_.Check("GetFileAttributes") != kErrorSuccess) return false;
+  if (faults_.Check("GetFileAttributes", FullPath(path)) != kErrorSuccess) return false;
   const Entry* entry = Find(path);
   return entry && entry->directory;
+}
+
+Ansi FakeFileSystem::FullPathName(const Ansi& path) const {
+  if (path.empty()) return path;
+  Ansi full = LexicalPath(path);
+  if (IsSeparator(path.back()) && full.back() != '\\') full += '\\';
+  return full;
 }
 
 ErrorCode FakeFileSystem::CreateDirectories(const Ansi& path) {
@@ -173,7 +211,7 @@ ErrorCode FakeFileSystem::CreateDirectories(const Ansi& path) {
       if (!entry->directory) return kErrorAlreadyExists;
       continue;
     }
-    if (ErrorCode error = faults_.Check("CreateDirectory")) return error;
+    if (ErrorCode error = faults_.Check("CreateDirectory", folder)) return error;
     Entry& entry = entries_[Key(folder)];
     entry.path = folder;
     entry.directory = true;
@@ -183,14 +221,23 @@ ErrorCode FakeFileSystem::CreateDirectories(const Ansi& path) {
 
 ErrorCode FakeFileSystem::CopyFile(const Ansi& source, const Ansi& destination,
                                    bool fail_if_exists) {
-  if (ErrorCode error = faults_.Check("CopyFile")) return error;
   const Ansi from = FullPath(source);
   const Ansi to = FullPath(destination);
+  if (ErrorCode error = faults_.Check("CopyFile", to)) {
+    if (faults_.TakeCutShort() && Find(from) && !Find(from)->directory && !FilePlaceError(to) &&
+        !HeldError(to) && Key(from) != Key(to)) {
+      // Half written, then the disk was full: Windows deletes what it could not complete.
+      Remove(to);
+      return kErrorDiskFull;
+    }
+    return error;
+  }
   if (InvalidName(from)) return kErrorInvalidName;
   const Entry* entry = Find(from);
   if (!entry) return MissingError(from);
   if (entry->directory) return kErrorAccessDenied;
-  if (HeldError(from) == kErrorSharingViolation) return kErrorSharingViolation;
+  if (HeldError(from) == kErrorSharingViolation && !HeldSharingWrites(from))
+    return kErrorSharingViolation;
   if (ErrorCode error = FilePlaceError(to)) return error;
   if (Key(from) == Key(to)) return kErrorSharingViolation;  // open for reading and writing
   const Entry* existing = Find(to);
@@ -206,8 +253,8 @@ ErrorCode FakeFileSystem::CopyFile(const Ansi& source, const Ansi& destination,
 }
 
 ErrorCode FakeFileSystem::DeleteFile(const Ansi& path) {
-  if (ErrorCode error = faults_.Check("DeleteFile")) return error;
   const Ansi full = FullPath(path);
+  if (ErrorCode error = faults_.Check("DeleteFile", full)) return error;
   if (InvalidName(full)) return kErrorInvalidName;
   const Entry* entry = Find(full);
   if (!entry) return MissingError(full);
@@ -217,8 +264,17 @@ ErrorCode FakeFileSystem::DeleteFile(const Ansi& path) {
   return kErrorSuccess;
 }
 
+bool FakeFileSystem::SameFile(const Ansi& a, const Ansi& b) const {
+  const Ansi first = FullPath(a);
+  const Ansi second = FullPath(b);
+  if (faults_.Check("GetFileInformationByHandle", second)) return false;
+  const Entry* one = Find(first);
+  const Entry* other = Find(second);
+  return one && other && !one->directory && one == other;
+}
+
 ErrorCode FakeFileSystem::ReadFile(const Ansi& path, Bytes& data) const {
-  if (ErrorCode error = faults_.Check("ReadFile")) return error;
+  if (ErrorCode error = faults_.Check("ReadFile", FullPath(path))) return error;
   return LoadFile(path, data);
 }
 
@@ -228,13 +284,21 @@ ErrorCode FakeFileSystem::LoadFile(const Ansi& path, Bytes& data) const {
   const Entry* entry = Find(full);
   if (!entry) return MissingError(full);
   if (entry->directory) return kErrorAccessDenied;
-  if (HeldError(full) == kErrorSharingViolation) return kErrorSharingViolation;
+  if (HeldError(full) == kErrorSharingViolation && !HeldSharingWrites(full))
+    return kErrorSharingViolation;
   data = entry->data;
   return kErrorSuccess;
 }
 
 ErrorCode FakeFileSystem::WriteFile(const Ansi& path, const Bytes& data) {
-  if (ErrorCode error = faults_.Check("WriteFile")) return error;
+  const Ansi full = FullPath(path);
+  if (ErrorCode error = faults_.Check("WriteFile", full)) {
+    if (faults_.TakeCutShort() && StoreFile(full, Bytes()) == kErrorSuccess) {
+      Store(full, Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(data.size() / 2)));
+      return kErrorDiskFull;
+    }
+    return error;
+  }
   return StoreFile(path, data);
 }
 
@@ -246,10 +310,28 @@ ErrorCode FakeFileSystem::StoreFile(const Ansi& path, const Bytes& data) {
   return Store(full, data);
 }
 
+ErrorCode FakeFileSystem::CreateTemporaryFile(const Ansi& folder, const Ansi& prefix, Ansi& path) {
+  const Ansi full = FullPath(folder);
+  if (ErrorCode error = faults_.Check("GetTempFileName", full)) return error;
+  const Entry* parent = Find(full);
+  if (!parent) return kErrorPathNotFound;
+  if (!parent->directory) return kErrorDirectory;
+  for (unsigned number = 1; number <= 0xFFFF; ++number) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%X.tmp", number);
+    const Ansi candidate = full + (full.back() == '\\' ? "" : "\\") + prefix.substr(0, 3) + name;
+    if (Find(candidate)) continue;
+    if (ErrorCode error = Store(candidate, Bytes())) return error;
+    path = candidate;
+    return kErrorSuccess;
+  }
+  return kErrorFileExists;
+}
+
 ErrorCode FakeFileSystem::ReplaceFile(const Ansi& source, const Ansi& target) {
-  if (ErrorCode error = faults_.Check("MoveFileEx")) return error;
   const Ansi from = FullPath(source);
   const Ansi to = FullPath(target);
+  if (ErrorCode error = faults_.Check("ReplaceFile", to)) return error;
   if (InvalidName(from)) return kErrorInvalidName;
   const Entry* entry = Find(from);
   if (!entry) return MissingError(from);
@@ -260,18 +342,43 @@ ErrorCode FakeFileSystem::ReplaceFile(const Ansi& source, const Ansi& target) {
     return kErrorNotSameDevice;
   // A program's file that runs can be renamed; one open without sharing cannot.
   const std::optional<ErrorCode> source_held = HeldError(from);
-  if (source_held == kErrorSharingViolation) return kErrorSharingViolation;
-  // Renaming onto a file that is open is refused as access, whatever sharing it was opened with.
-  if (Find(to) && HeldError(to)) return kErrorAccessDenied;
+  if (source_held == kErrorSharingViolation && !HeldSharingWrites(from))
+    return kErrorSharingViolation;
+  const Entry* replaced = Find(to);
+  // Replacing a file that is open is refused, whatever sharing it was opened with.
+  if (replaced)
+    if (auto held = HeldError(to)) return *held;
 
   Entry moved = *entry;
   moved.path = to;
+  if (replaced) {
+    // The replaced file's identity stays: what was set on it.
+    moved.attributes = replaced->attributes;
+    moved.security = replaced->security;
+  }
   Remove(to);
   entries_.erase(Key(from));
   entries_[Key(to)] = std::move(moved);
+  const std::optional<HoldState> hold =
+      held_.count(Key(from)) ? std::optional<HoldState>(held_[Key(from)]) : std::nullopt;
   held_.erase(Key(from));
-  if (source_held) held_[Key(to)] = *source_held;
+  if (hold) held_[Key(to)] = *hold;
   return kErrorSuccess;
+}
+
+ErrorCode FakeFileSystem::RewriteFile(const Ansi& path, const Bytes& data) {
+  const Ansi full = FullPath(path);
+  if (ErrorCode error = faults_.Check("WriteFile", full)) return error;
+  if (InvalidName(full)) return kErrorInvalidName;
+  Entry* entry = Find(full);
+  if (!entry) return MissingError(full);
+  if (entry->directory) return kErrorAccessDenied;
+  if (auto held = HeldError(full); held && !HeldSharingWrites(full)) return *held;
+  // The room is taken before the old text is touched.
+  if (free_space != kUnlimited && data.size() > entry->data.size() &&
+      data.size() - entry->data.size() > free_space)
+    return kErrorDiskFull;
+  return Store(full, data);  // the file stays what it was, with its attributes and security
 }
 
 void FakeFileSystem::AddFile(const Ansi& path, std::string_view contents) {
@@ -319,7 +426,38 @@ std::vector<Ansi> FakeFileSystem::List() const {
 }
 
 void FakeFileSystem::Hold(const Ansi& path, ErrorCode error) {
-  held_[Key(FullPath(path))] = error;
+  held_[Key(FullPath(path))] = {error, false};
+}
+
+void FakeFileSystem::HoldSharingWrites(const Ansi& path) {
+  held_[Key(FullPath(path))] = {kErrorSharingViolation, true};
+}
+
+void FakeFileSystem::AddLink(const Ansi& link, const Ansi& target) {
+  // Kept without a trailing backslash, so that a drive's root links like any folder.
+  auto bare = [](Ansi path) {
+    if (path.back() == '\\') path.pop_back();
+    return path;
+  };
+  links_[Key(bare(LexicalPath(link)))] = bare(FullPath(target));
+}
+
+void FakeFileSystem::SetAttributes(const Ansi& path, uint32_t attributes) {
+  if (Entry* entry = Find(path)) entry->attributes = attributes;
+}
+
+uint32_t FakeFileSystem::Attributes(const Ansi& path) const {
+  const Entry* entry = Find(path);
+  return entry ? entry->attributes : 0;
+}
+
+void FakeFileSystem::SetSecurity(const Ansi& path, const Ansi& descriptor) {
+  if (Entry* entry = Find(path)) entry->security = descriptor;
+}
+
+Ansi FakeFileSystem::Security(const Ansi& path) const {
+  const Entry* entry = Find(path);
+  return entry ? entry->security : Ansi();
 }
 
 void FakeFileSystem::Release(const Ansi& path) {

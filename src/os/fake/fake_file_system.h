@@ -12,7 +12,13 @@
 // another program (Hold): then deleting or writing it fails with the hold's error, replacing it
 // (ReplaceFile onto it) with kErrorAccessDenied. Held with kErrorSharingViolation (open without
 // sharing) it cannot be read, copied or moved away either; held with kErrorAccessDenied (a
-// running program's file) it can, and a moved file takes its hold along.
+// running program's file) it can, and a moved file takes its hold along. Held by a program that
+// shares reading and writing but not deleting (HoldSharingWrites: a viewer, a backup program),
+// it can be read and rewritten in place (RewriteFile), but not deleted, replaced or truncated.
+//
+// Windows' other names for a file are modelled too: a trailing dot or blank of a name is
+// dropped, and a folder can be reached through a link (AddLink: a junction, a short 8.3 name,
+// a drive letter given to a folder).
 #pragma once
 
 #include <cstddef>
@@ -27,23 +33,32 @@
 
 namespace vx::os {
 
-// Calls checked with the fault plan: "GetFileAttributes" (FileExists, DirectoryExists),
-// "CreateDirectory" (once per folder CreateDirectories makes), "CopyFile", "DeleteFile",
-// "ReadFile", "WriteFile", "MoveFileEx" (ReplaceFile).
+// Calls checked with the fault plan, each with its path: "GetFileAttributes" (FileExists,
+// DirectoryExists), "CreateDirectory" (once per folder CreateDirectories makes), "CopyFile",
+// "DeleteFile", "GetFileInformationByHandle" (SameFile), "ReadFile", "WriteFile" (also
+// RewriteFile), "GetTempFileName", "ReplaceFile". A write or copy that the plan cuts short
+// writes half its data, then fails with kErrorDiskFull (a copy then removes its destination,
+// as Windows does).
 class FakeFileSystem : public FileSystem {
  public:
   explicit FakeFileSystem(FaultPlan& faults);
 
   bool FileExists(const Ansi& path) const override;
   bool DirectoryExists(const Ansi& path) const override;
+  // LexicalPath, keeping a trailing backslash that was given.
+  Ansi FullPathName(const Ansi& path) const override;
   ErrorCode CreateDirectories(const Ansi& path) override;
   // A copy that does not fit on the disk fails with kErrorDiskFull and leaves no destination.
   ErrorCode CopyFile(const Ansi& source, const Ansi& destination, bool fail_if_exists) override;
   ErrorCode DeleteFile(const Ansi& path) override;
+  bool SameFile(const Ansi& a, const Ansi& b) const override;
   ErrorCode ReadFile(const Ansi& path, Bytes& data) const override;
   ErrorCode WriteFile(const Ansi& path, const Bytes& data) override;
-  // Between drives: kErrorNotSameDevice.
+  // Names "<prefix><hex number>.tmp", the first number whose name is free.
+  ErrorCode CreateTemporaryFile(const Ansi& folder, const Ansi& prefix, Ansi& path) override;
+  // Between drives: kErrorNotSameDevice. The replaced file's attributes and security stay.
   ErrorCode ReplaceFile(const Ansi& source, const Ansi& target) override;
+  ErrorCode RewriteFile(const Ansi& path, const Bytes& data) override;
 
   // --- For tests and the other fakes (no faults, no log) -------------------------------
   // ReadFile and WriteFile with all their rules but without asking the fault plan: for the
@@ -64,9 +79,19 @@ class FakeFileSystem : public FileSystem {
   // Another program holds the file: deleting, writing and replacing it fail with `error`
   // (see above for reading).
   void Hold(const Ansi& path, ErrorCode error);
+  // Another program holds the file open sharing reading and writing, but not deleting.
+  void HoldSharingWrites(const Ansi& path);
   void Release(const Ansi& path);
-  // The full path a (possibly relative) path stands for: resolved, without a trailing
-  // backslash unless it is a root.
+  // `link` (a folder path) names the folder `target` from now on.
+  void AddLink(const Ansi& link, const Ansi& target);
+  // What an administrator set on a file: its attribute bits and its security descriptor (an
+  // opaque text here). Set on an existing file; a missing file has 0 and "".
+  void SetAttributes(const Ansi& path, uint32_t attributes);
+  uint32_t Attributes(const Ansi& path) const;
+  void SetSecurity(const Ansi& path, const Ansi& descriptor);
+  Ansi Security(const Ansi& path) const;
+  // The full path a (possibly relative) path stands for: resolved (links followed), without a
+  // trailing backslash unless it is a root.
   Ansi FullPath(const Ansi& path) const;
 
   // The process's working folder, without a trailing backslash. Not created by itself.
@@ -80,6 +105,12 @@ class FakeFileSystem : public FileSystem {
     Ansi path;  // full path as first created
     bool directory = false;
     Bytes data;
+    uint32_t attributes = 0;
+    Ansi security;
+  };
+  struct HoldState {
+    ErrorCode error;
+    bool shares_writes = false;
   };
   static Ansi Key(const Ansi& full_path);
   const Entry* Find(const Ansi& path) const;
@@ -91,6 +122,9 @@ class FakeFileSystem : public FileSystem {
   // folder, a folder in the way; kErrorSuccess when a file may be put there.
   ErrorCode FilePlaceError(const Ansi& full_path) const;
   std::optional<ErrorCode> HeldError(const Ansi& path) const;
+  bool HeldSharingWrites(const Ansi& path) const;
+  // The full path with the text's own resolution only (no links).
+  Ansi LexicalPath(const Ansi& path) const;
   // Stores `data` as the file, within the free space; kErrorDiskFull when it did not fit.
   ErrorCode Store(const Ansi& full_path, const Bytes& data);
   void Remove(const Ansi& full_path);
@@ -98,7 +132,8 @@ class FakeFileSystem : public FileSystem {
 
   FaultPlan& faults_;
   std::map<Ansi, Entry> entries_;   // by Key()
-  std::map<Ansi, ErrorCode> held_;  // by Key()
+  std::map<Ansi, HoldState> held_;  // by Key()
+  std::map<Ansi, Ansi> links_;      // by Key() of the link: the full target path
 };
 
 }  // namespace vx::os

@@ -12,6 +12,7 @@
 #include "os/fake/fake_registry.h"
 #include "os/fake/fake_services.h"
 #include "os/fake/fake_shell_links.h"
+#include "os/fake/fake_sync.h"
 #include "os/fake/fake_system.h"
 #include "os/fake/fault_plan.h"
 #include "os/os.h"
@@ -79,8 +80,9 @@ struct FakeOs {
   FakeLauncher launcher{files, faults};
   FakeSystem system;
   FakeFolderBrowser folder_browser{faults};
-  Os os{locale,   shell,     resources, files, registry, profile,       links,
-        services, processes, launcher,  clock, system,   folder_browser};
+  FakeSynchronization sync{clock, system, faults};
+  Os os{locale,   shell,     resources, files, registry, profile,        links,
+        services, processes, launcher,  clock, system,   folder_browser, sync};
 };
 
 }  // namespace vx::os

@@ -5,17 +5,6 @@
 #include "os/message_pump.h"
 
 namespace vx::os {
-namespace {
-
-// Clock milliseconds between two looks at the message queue during a wait.
-constexpr uint32_t kPumpStepMs = 50;
-
-bool Due(uint32_t now, uint32_t at) {
-  return static_cast<int32_t>(now - at) >= 0;
-}
-
-}  // namespace
-
 class FakeProcesses::Running : public RunningProcess {
  public:
   Running(FakeProcesses& owner, uint32_t id) : owner_(owner), id_(id) {}
@@ -51,7 +40,7 @@ class FakeProcesses::Running : public RunningProcess {
   }
 
   // Time passes on the fake clock as the wait blocks (its sleeps are recorded), with the
-  // application's messages handled every kPumpStepMs.
+  // application's messages handled every FakeClock::kPumpStepMs.
   bool WaitForEnd(MessagePump& app, uint32_t limit_ms) override {
     if (owner_.faults_.Check("MsgWaitForMultipleObjects") != kErrorSuccess) return false;
     uint32_t waited = 0;
@@ -62,7 +51,7 @@ class FakeProcesses::Running : public RunningProcess {
       if (!p.running) return true;
       if (limit_ms != kNoLimit && waited >= limit_ms) return false;
       if (limit_ms == kNoLimit && !p.ends_at) throw WaitsForever();
-      uint32_t step = kPumpStepMs;
+      uint32_t step = FakeClock::kPumpStepMs;
       if (limit_ms != kNoLimit) step = std::min(step, limit_ms - waited);
       if (p.ends_at) step = std::min(step, *p.ends_at - owner_.clock_.tick);
       owner_.clock_.Sleep(step);
@@ -112,7 +101,7 @@ void FakeProcesses::End(uint32_t id, uint32_t exit_code) {
 void FakeProcesses::Update() {
   for (size_t id = 0; id < processes_.size(); ++id) {
     const Process& p = processes_[id];
-    if (p.running && p.ends_at && Due(clock_.tick, *p.ends_at))
+    if (p.running && p.ends_at && FakeClock::Reached(clock_.tick, *p.ends_at))
       End(static_cast<uint32_t>(id), p.exit_code);
   }
 }

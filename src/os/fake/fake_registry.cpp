@@ -33,7 +33,7 @@ class FakeRegistryKey : public RegistryKey {
       : registry_(registry), key_(std::move(key)), access_(access) {}
 
   ErrorCode ReadString(const Ansi& name, Ansi& value) const override {
-    if (ErrorCode error = registry_.faults_.Check("RegQueryValue")) return error;
+    if (ErrorCode error = registry_.faults_.Check("RegQueryValue", Target(name))) return error;
     const FakeRegistry::KeyData* data = registry_.Find(key_);
     if (!data) return kErrorKeyDeleted;
     if (!(access_ & kQueryValue)) return kErrorAccessDenied;
@@ -44,7 +44,7 @@ class FakeRegistryKey : public RegistryKey {
   }
 
   ErrorCode WriteString(const Ansi& name, const Ansi& value) override {
-    if (ErrorCode error = registry_.faults_.Check("RegSetValue")) return error;
+    if (ErrorCode error = registry_.faults_.Check("RegSetValue", Target(name))) return error;
     FakeRegistry::KeyData* data = registry_.Find(key_);
     if (!data) return kErrorKeyDeleted;
     if (!(access_ & kSetValue)) return kErrorAccessDenied;
@@ -55,7 +55,7 @@ class FakeRegistryKey : public RegistryKey {
   }
 
   ErrorCode DeleteValue(const Ansi& name) override {
-    if (ErrorCode error = registry_.faults_.Check("RegDeleteValue")) return error;
+    if (ErrorCode error = registry_.faults_.Check("RegDeleteValue", Target(name))) return error;
     FakeRegistry::KeyData* data = registry_.Find(key_);
     if (!data) return kErrorKeyDeleted;
     if (!(access_ & kSetValue)) return kErrorAccessDenied;
@@ -64,6 +64,12 @@ class FakeRegistryKey : public RegistryKey {
   }
 
  private:
+  // The value as the fault plan's log names it: the key's path and the value's name.
+  Ansi Target(const Ansi& name) const {
+    const FakeRegistry::KeyData* data = registry_.Find(key_);
+    return (data ? data->path : key_) + "\\" + name;
+  }
+
   FakeRegistry& registry_;
   Ansi key_;  // FakeRegistry::Key() of the key
   uint32_t access_;
@@ -97,7 +103,7 @@ FakeRegistry::KeyData& FakeRegistry::Create(const Ansi& subkey) {
 ErrorCode FakeRegistry::CreateKey(const Ansi& subkey, uint32_t access,
                                   std::unique_ptr<RegistryKey>& key) {
   key.reset();
-  if (ErrorCode error = faults_.Check("RegCreateKey")) return error;
+  if (ErrorCode error = faults_.Check("RegCreateKey", subkey)) return error;
   const Ansi wanted = Key(subkey);
   for (const Ansi& denied : denied_) {
     const bool below = wanted.size() > denied.size() && wanted[denied.size()] == '\\' &&

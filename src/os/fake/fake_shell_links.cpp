@@ -75,14 +75,16 @@ Bytes Encode(const ShellLinkData& link) {
 
 ShellLinkResult FakeShellLinks::Save(const ShellLinkData& link, const Utf16& file) {
   using Stage = ShellLinkResult::Stage;
-  if (ErrorCode e = faults_.Check("CoCreateInstance")) return {Stage::CreateFailed, ToHResult(e)};
-  if (ErrorCode e = faults_.Check("QueryInterface(IShellLinkA)"))
-    return {Stage::InterfaceMissing, ToHResult(e)};
-  if (ErrorCode e = faults_.Check("QueryInterface(IPersistFile)"))
-    return {Stage::InterfaceMissing, ToHResult(e)};
-  if (ErrorCode e = faults_.Check("IPersistFile::Save")) return {Stage::SaveFailed, ToHResult(e)};
   // The disk keeps ANSI names: the wide name as the system's code page spells it.
   const Ansi path = FakeLocale().ToAnsi(file);
+  if (ErrorCode e = faults_.Check("CoCreateInstance", path))
+    return {Stage::CreateFailed, ToHResult(e)};
+  if (ErrorCode e = faults_.Check("QueryInterface(IShellLinkA)", path))
+    return {Stage::InterfaceMissing, ToHResult(e)};
+  if (ErrorCode e = faults_.Check("QueryInterface(IPersistFile)", path))
+    return {Stage::InterfaceMissing, ToHResult(e)};
+  if (ErrorCode e = faults_.Check("IPersistFile::Save", path))
+    return {Stage::SaveFailed, ToHResult(e)};
   if (ErrorCode e = files_.StoreFile(path, Encode(link))) return {Stage::SaveFailed, ToHResult(e)};
   return {};
 }

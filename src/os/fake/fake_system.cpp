@@ -64,6 +64,7 @@ FakeSystem::FakeSystem()
           {2, "The system cannot find the file specified."},
           {3, "The system cannot find the path specified."},
           {5, "Access is denied."},
+          {0x80070005, "Access is denied."},  // the same as a COM result
           {6, "The handle is invalid."},
           {8, "Not enough memory resources are available to process this command."},
           {17, "The system cannot move the file to a different disk drive."},
@@ -127,7 +128,7 @@ intptr_t FakeLauncher::ShellExecute(const Ansi& verb, const Ansi& file, const An
 
 ErrorCode FakeProfile::WriteString(const Ansi& section, const Ansi& key, const Ansi& value,
                                    const Ansi& file) {
-  if (ErrorCode error = faults_.Check("WritePrivateProfileString")) return error;
+  if (ErrorCode error = faults_.Check("WritePrivateProfileString", file)) return error;
   const bool bare_name = file.find_first_of("\\/:") == Ansi::npos;
   const Ansi path = bare_name ? "C:\\Windows\\" + file : file;
 
@@ -170,7 +171,7 @@ ErrorCode FakeProfile::WriteString(const Ansi& section, const Ansi& key, const A
 }
 
 ErrorCode FakeProfile::Flush(const Ansi& file) {
-  if (ErrorCode error = faults_.Check("WritePrivateProfileString")) return error;
+  if (ErrorCode error = faults_.Check("WritePrivateProfileString(flush)", file)) return error;
   flushed.push_back(file);
   return kErrorSuccess;
 }

@@ -30,6 +30,11 @@ class FakeClock : public Clock {
   std::vector<uint32_t> sleeps;
   // Runs after each sleep with the new tick count (services move on while the program sleeps).
   std::vector<std::function<void(uint32_t tick)>> on_sleep;
+
+  // Clock milliseconds between two looks at the message queue while a fake waits.
+  static constexpr uint32_t kPumpStepMs = 50;
+  // Whether tick count `now` has reached `at`, across the wrap.
+  static bool Reached(uint32_t now, uint32_t at) { return static_cast<int32_t>(now - at) >= 0; }
 };
 
 // What FakeSystem::ExitProcess throws in place of ending the test.
@@ -87,7 +92,8 @@ class FakeLauncher : public Launcher {
 // keys compare without regard to case. An existing key gets its value in its own line; a new
 // key goes after the last line of its section, a new section at the end of the file; every
 // other line stays as it was. Lines end in CR LF. A held file fails as FakeFileSystem says.
-// Both calls are checked with the fault plan as "WritePrivateProfileString".
+// Checked with the fault plan as "WritePrivateProfileString", the flush (the same function
+// with no section, key or value) as "WritePrivateProfileString(flush)".
 class FakeProfile : public Profile {
  public:
   FakeProfile(FakeFileSystem& files, FaultPlan& faults) : files_(files), faults_(faults) {}

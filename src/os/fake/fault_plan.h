@@ -27,15 +27,22 @@ class FaultPlan {
   // The `index`th call (0-based) of any kind, counted from the start of the log, fails with
   // `error`. It takes precedence over the failures planned by operation.
   void FailLoggedCall(size_t index, ErrorCode error);
+  // The `index`th call, a write or a copy, fails half way: the fake writes part of the data and
+  // then reports a full disk (kErrorDiskFull). Any other call so planned simply fails with it.
+  void CutShortLoggedCall(size_t index);
   // Forgets every planned failure and empties the log.
   void Clear();
 
-  // Called by the fakes on each call: logs it and returns the injected error, or
-  // kErrorSuccess when the call is to go ahead.
-  ErrorCode Check(std::string_view operation);
+  // Called by the fakes on each call: logs it with what it acts on (a path, a key; may be
+  // empty) and returns the injected error, or kErrorSuccess when the call is to go ahead.
+  ErrorCode Check(std::string_view operation, std::string_view target = {});
+  // After a failing Check: whether the call is to be cut short (write part, then fail) rather
+  // than fail before it acts. Asking clears it.
+  bool TakeCutShort();
 
-  // Every checked call so far, in order.
+  // Every checked call so far, in order, and what each acted on.
   const std::vector<std::string>& calls() const { return calls_; }
+  const std::vector<std::string>& targets() const { return targets_; }
 
  private:
   struct Pending {
@@ -44,7 +51,10 @@ class FaultPlan {
   };
   std::map<std::string, std::vector<Pending>, std::less<>> pending_;
   std::map<size_t, ErrorCode> by_index_;
+  std::map<size_t, bool> cut_short_at_;
+  bool cut_short_ = false;
   std::vector<std::string> calls_;
+  std::vector<std::string> targets_;
 };
 
 }  // namespace vx::os

@@ -87,6 +87,19 @@ DWORD Chunk(size_t remaining) {
   return static_cast<DWORD>(std::min<size_t>(remaining, 1u << 20));
 }
 
+// Writes all of `data` at the file's current position.
+ErrorCode WriteAll(HANDLE file, const Bytes& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    DWORD written = 0;
+    if (!::WriteFile(file, data.data() + done, Chunk(data.size() - done), &written, nullptr))
+      return LastError();
+    if (written == 0) return kErrorDiskFull;
+    done += written;
+  }
+  return kErrorSuccess;
+}
+
 DWORD Attributes(const Ansi& path) {
   return GetFileAttributesA(path.c_str());
 }
@@ -152,6 +165,22 @@ bool Win32FileSystem::DirectoryExists(const Ansi& path) const {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+Ansi Win32FileSystem::FullPathName(const Ansi& path) const {
+  if (path.empty()) return path;
+  Ansi buffer(MAX_PATH, '\0');
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const DWORD length =
+        GetFullPathNameA(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (length == 0) return path;
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return buffer;
+    }
+    buffer.assign(length + 1, '\0');  // the size it needs, with its zero
+  }
+  return path;
+}
+
 ErrorCode Win32FileSystem::CreateDirectories(const Ansi& path) {
   // Each folder from the top down; a backslash that is the second byte of a double-byte
   // character separates nothing.
@@ -215,26 +244,76 @@ ErrorCode Win32FileSystem::ReadFile(const Ansi& path, Bytes& data) const {
   return kErrorSuccess;
 }
 
+bool Win32FileSystem::SameFile(const Ansi& a, const Ansi& b) const {
+  // Opened for no access at all, so that a running program's file or one that another program
+  // holds without sharing can still be looked at.
+  auto identity = [](const Ansi& path, BY_HANDLE_FILE_INFORMATION& info) {
+    FileHandle file(CreateFileA(path.c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.valid() && GetFileInformationByHandle(file.get(), &info) &&
+           !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  };
+  BY_HANDLE_FILE_INFORMATION first{};
+  BY_HANDLE_FILE_INFORMATION second{};
+  return identity(a, first) && identity(b, second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
 ErrorCode Win32FileSystem::WriteFile(const Ansi& path, const Bytes& data) {
   FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return LastError();
-  size_t done = 0;
-  while (done < data.size()) {
-    DWORD written = 0;
-    if (!::WriteFile(file.get(), data.data() + done, Chunk(data.size() - done), &written, nullptr))
-      return LastError();
-    if (written == 0) return kErrorDiskFull;
-    done += written;
-  }
+  if (ErrorCode error = WriteAll(file.get(), data)) return error;
+  // On the disk before the file takes another's place: after a power cut the other file is
+  // then either the old one or the complete new one.
+  if (!FlushFileBuffers(file.get())) return LastError();
+  return kErrorSuccess;
+}
+
+ErrorCode Win32FileSystem::CreateTemporaryFile(const Ansi& folder, const Ansi& prefix, Ansi& path) {
+  char buffer[MAX_PATH + 1] = {};
+  if (!GetTempFileNameA(folder.c_str(), prefix.c_str(), 0, buffer)) return LastError();
+  path = buffer;
   return kErrorSuccess;
 }
 
 ErrorCode Win32FileSystem::ReplaceFile(const Ansi& source, const Ansi& target) {
+  const DWORD kept = Attributes(target);
+  if (kept != INVALID_FILE_ATTRIBUTES && !(kept & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (::ReplaceFileA(target.c_str(), source.c_str(), nullptr, 0, nullptr, nullptr)) {
+      // Windows keeps them itself; Wine's replacement does not.
+      if (Attributes(target) != kept) SetFileAttributesA(target.c_str(), kept);
+      return kErrorSuccess;
+    }
+    const ErrorCode error = LastError();
+    // Gone meanwhile: then there is nothing to keep, and a rename does.
+    if (error != ERROR_FILE_NOT_FOUND) return error;
+  }
   if (MoveFileExA(source.c_str(), target.c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return kErrorSuccess;
   return LastError();
+}
+
+ErrorCode Win32FileSystem::RewriteFile(const Ansi& path, const Bytes& data) {
+  FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return LastError();
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.get(), &size)) return LastError();
+  LARGE_INTEGER wanted{};
+  wanted.QuadPart = static_cast<LONGLONG>(data.size());
+  // Room first: a disk too full for the new text then fails before the old one is touched.
+  if (wanted.QuadPart > size.QuadPart &&
+      (!SetFilePointerEx(file.get(), wanted, nullptr, FILE_BEGIN) || !SetEndOfFile(file.get())))
+    return LastError();
+  if (!SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) return LastError();
+  if (ErrorCode error = WriteAll(file.get(), data)) return error;
+  if (!SetEndOfFile(file.get()) || !FlushFileBuffers(file.get())) return LastError();
+  return kErrorSuccess;
 }
 
 ErrorCode Win32Registry::CreateKey(const Ansi& subkey, uint32_t access,

@@ -36,12 +36,16 @@ class Win32FileSystem : public FileSystem {
  public:
   bool FileExists(const Ansi& path) const override;
   bool DirectoryExists(const Ansi& path) const override;
+  Ansi FullPathName(const Ansi& path) const override;
   ErrorCode CreateDirectories(const Ansi& path) override;
   ErrorCode CopyFile(const Ansi& source, const Ansi& destination, bool fail_if_exists) override;
   ErrorCode DeleteFile(const Ansi& path) override;
+  bool SameFile(const Ansi& a, const Ansi& b) const override;
   ErrorCode ReadFile(const Ansi& path, Bytes& data) const override;
   ErrorCode WriteFile(const Ansi& path, const Bytes& data) override;
+  ErrorCode CreateTemporaryFile(const Ansi& folder, const Ansi& prefix, Ansi& path) override;
   ErrorCode ReplaceFile(const Ansi& source, const Ansi& target) override;
+  ErrorCode RewriteFile(const Ansi& path, const Bytes& data) override;
 };
 
 class Win32Registry : public Registry {
@@ -92,6 +96,12 @@ class Win32System : public System {
   [[noreturn]] void ExitProcess(uint32_t exit_code) override;
 };
 
+class Win32Synchronization : public Synchronization {
+ public:
+  ErrorCode AcquireMutex(const Ansi& name, MessagePump& app,
+                         std::unique_ptr<HeldMutex>& held) override;
+};
+
 struct Win32Os {
   Win32Locale locale;
   Win32Shell shell;
@@ -106,8 +116,9 @@ struct Win32Os {
   Win32Clock clock;
   Win32System system;
   Win32FolderBrowser folder_browser;
-  Os os{locale,   shell,     resources, files, registry, profile,       links,
-        services, processes, launcher,  clock, system,   folder_browser};
+  Win32Synchronization sync;
+  Os os{locale,   shell,     resources, files, registry, profile,        links,
+        services, processes, launcher,  clock, system,   folder_browser, sync};
 };
 
 }  // namespace vx::os

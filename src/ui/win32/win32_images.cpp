@@ -397,7 +397,9 @@ void DrawAlphaBitmap(HDC dc, HBITMAP bitmap, int x, int y, int width, int height
   HDC source = CreateCompatibleDC(dc);
   HGDIOBJ old = SelectObject(source, bitmap);
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  AlphaBlend(dc, x, y, width, height, source, 0, 0, width, height, blend);
+  // gdi32's own entry (msimg32's AlphaBlend forwards to it): gdi32 is one of Windows' known
+  // DLLs, so no DLL of that name beside the program can stand in for it.
+  GdiAlphaBlend(dc, x, y, width, height, source, 0, 0, width, height, blend);
   SelectObject(source, old);
   DeleteDC(source);
 }

@@ -58,8 +58,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   vx::os::Win32Os w;
   CountingClock clock(w.clock);
-  vx::os::Os os{w.locale,   w.shell,     w.resources, w.files, w.registry, w.profile,       w.links,
-                w.services, w.processes, w.launcher,  clock,   w.system,   w.folder_browser};
+  vx::os::Os os{w.locale,  w.shell,  w.resources,      w.files,     w.registry,
+                w.profile, w.links,  w.services,       w.processes, w.launcher,
+                clock,     w.system, w.folder_browser, w.sync};
   std::string result;
   int code = 0;
   try {

@@ -27,9 +27,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
   vx::os::Win32Os w;
   NoServiceControl no_services;
-  vx::os::Os os{w.locale,  w.shell,  w.resources,     w.files,     w.registry,
-                w.profile, w.links,  no_services,     w.processes, w.launcher,
-                w.clock,   w.system, w.folder_browser};
+  vx::os::Os os{w.locale,  w.shell,  w.resources,      w.files,     w.registry,
+                w.profile, w.links,  no_services,      w.processes, w.launcher,
+                w.clock,   w.system, w.folder_browser, w.sync};
   vx::ui::Win32Application app(instance);
   int exit_code = 1;
   try {
