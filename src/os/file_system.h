@@ -26,8 +26,8 @@ class FileSystem {
   // Whether a folder of that path exists.
   virtual bool DirectoryExists(const Ansi& path) const = 0;
   // GetFullPathNameA: the full path that a path names, a relative one taken from the working
-  // folder ("." and ".." resolved, "/" made "\\", trailing dots and blanks of a name dropped;
-  // links are not followed). The text unchanged where the system cannot tell.
+  // folder ("." and ".." resolved, "/" made "\\", the trailing dots and blanks of the last name
+  // dropped; links are not followed). The text unchanged where the system cannot tell.
   virtual Ansi FullPathName(const Ansi& path) const = 0;
 
   // Creates the folder and every missing folder above it (a trailing backslash is allowed).

@@ -22,6 +22,10 @@ const std::wstring kFullInstallation =
     L"-server C:\\Apps\\Vexora -admin \"C:\\Apps\\Vexora Admin\" -password pw -serverAtBoot "
     L"-adminAtBoot -serverOnDesktop -adminOnDesktop -quiet";
 
+// The same choices for the server, without the administration program.
+const std::wstring kServerOnly =
+    L"-server C:\\Apps\\Vexora -password pw -serverAtBoot -serverOnDesktop -quiet";
+
 // A quiet installation writes a few dozen files and shortcuts; Wine on a loaded machine is slow,
 // and two of them share it.
 constexpr Millis kInstallLimit{120000};
@@ -65,7 +69,7 @@ class TwoRuns : public InstallExeTest {
   }
 };
 
-TEST_F(TwoRuns, StartedTogetherTheyLeaveWhatOneRunLeaves) {
+TEST_F(TwoRuns, StartedTogetherTheyLoseNoLine) {
   ASSERT_NO_FATAL_FAILURE(PrepareSettings());
   {
     std::unique_ptr<Program> one = StartInstall(kFullInstallation);
@@ -79,14 +83,17 @@ TEST_F(TwoRuns, StartedTogetherTheyLeaveWhatOneRunLeaves) {
             "Remember=yes\r\n[Users]\r\ncount=3\r\n[Vexora Administration Location]\r\n"
             "\"C:\\Apps\\Vexora Admin\\VexoraAdmin.exe\"\r\n");
 
-  // The same from scratch, with two runs started at once, a few times over: interleaving runs
-  // would not collide every time.
+  // The same from scratch, with a second run for the server alone started at the same moment, a
+  // few times over (interleaving runs would not collide every time). That run records no
+  // administration location: had it read the settings before the first run wrote them and
+  // written its own after, the first run's location line would be lost. One after the other,
+  // in either order, they leave what the first run alone leaves.
   for (int round = 1; round <= 3; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     ASSERT_NO_FATAL_FAILURE(InstallExeTest::SetUp());
     ASSERT_NO_FATAL_FAILURE(PrepareSettings());
     std::unique_ptr<Program> first = StartInstall(kFullInstallation);
-    std::unique_ptr<Program> second = StartInstall(kFullInstallation);
+    std::unique_ptr<Program> second = StartInstall(kServerOnly);
     EXPECT_EQ(first->WaitForExit(kInstallLimit), std::optional<DWORD>(0));
     EXPECT_EQ(second->WaitForExit(kInstallLimit), std::optional<DWORD>(0));
     EXPECT_EQ(Bytes(kS + L"Settings.ini"), settings);

@@ -403,6 +403,10 @@ TYPED_TEST(OsContract, TellsOneFileByItsIdentity) {
   EXPECT_TRUE(SameTextAscii(files.FullPathName("."), this->side.root));
   EXPECT_TRUE(SameTextAscii(files.FullPathName("sub/../Vexora.exe."), this->At("Vexora.exe")));
   EXPECT_TRUE(SameTextAscii(files.FullPathName("sub\\"), this->At("sub\\")));
+  // All trailing dots and blanks of the last name go, one trailing dot of a folder's name.
+  for (const auto& [given, named] : std::map<Ansi, Ansi>{
+           {"a.\\b. .", "a\\b"}, {"a..\\b", "a.\\b"}, {"a \\b", "a \\b"}, {"a \\", "a \\"}})
+    EXPECT_TRUE(SameTextAscii(files.FullPathName(given), this->At(named))) << given;
   EXPECT_EQ(files.FullPathName("C:\\Apps\\Vexora"), "C:\\Apps\\Vexora");
   // A file held without sharing can still be told.
   this->side.Hold(this->At("Vexora.exe"));

@@ -99,9 +99,14 @@ Ansi FakeFileSystem::LexicalPath(const Ansi& path) const {
     std::string_view part = rest.substr(0, end);
     rest.remove_prefix(end < rest.size() ? end + 1 : end);
     if (part.empty() || part == ".") continue;
-    // Windows drops the trailing dots and blanks of a name ("Vexora.exe." is "Vexora.exe").
+    // Windows drops the trailing dots and blanks of the last name ("Vexora.exe." is
+    // "Vexora.exe") and a single trailing dot of a folder's name on the way.
     if (part != "..") {
-      while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.remove_suffix(1);
+      if (rest.empty() && !IsSeparator(path.back())) {
+        while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.remove_suffix(1);
+      } else if (part.back() == '.') {
+        part.remove_suffix(1);
+      }
       if (part.empty()) continue;
     }
     if (part == "..") {

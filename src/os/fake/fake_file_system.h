@@ -16,9 +16,9 @@
 // shares reading and writing but not deleting (HoldSharingWrites: a viewer, a backup program),
 // it can be read and rewritten in place (RewriteFile), but not deleted, replaced or truncated.
 //
-// Windows' other names for a file are modelled too: a trailing dot or blank of a name is
-// dropped, and a folder can be reached through a link (AddLink: a junction, a short 8.3 name,
-// a drive letter given to a folder).
+// Windows' other names for a file are modelled too: the trailing dots and blanks of the last
+// name (and a single trailing dot of a folder's name on the way) are dropped, and a folder can be
+// reached through a link (AddLink: a junction, a short 8.3 name, a drive letter given to a folder).
 #pragma once
 
 #include <cstddef>

@@ -256,7 +256,9 @@ bool Win32FileSystem::SameFile(const Ansi& a, const Ansi& b) const {
   };
   BY_HANDLE_FILE_INFORMATION first{};
   BY_HANDLE_FILE_INFORMATION second{};
+  // Some network redirectors give every file the index 0: that tells nothing.
   return identity(a, first) && identity(b, second) &&
+         (first.nFileIndexHigh != 0 || first.nFileIndexLow != 0) &&
          first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
          first.nFileIndexHigh == second.nFileIndexHigh &&
          first.nFileIndexLow == second.nFileIndexLow;
@@ -283,14 +285,21 @@ ErrorCode Win32FileSystem::CreateTemporaryFile(const Ansi& folder, const Ansi& p
 ErrorCode Win32FileSystem::ReplaceFile(const Ansi& source, const Ansi& target) {
   const DWORD kept = Attributes(target);
   if (kept != INVALID_FILE_ATTRIBUTES && !(kept & FILE_ATTRIBUTE_DIRECTORY)) {
+    // Without REPLACEFILE_IGNORE_MERGE_ERRORS: where the file's security cannot be carried over
+    // (an account file whose rights were narrowed), it is not replaced with a wider one.
     if (::ReplaceFileA(target.c_str(), source.c_str(), nullptr, 0, nullptr, nullptr)) {
-      // Windows keeps them itself; Wine's replacement does not.
-      if (Attributes(target) != kept) SetFileAttributesA(target.c_str(), kept);
+      // Windows keeps them itself; Wine's replacement does not. The archive bit is the new
+      // file's own: it has changed.
+      constexpr DWORD kOwn = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL;
+      if ((Attributes(target) & ~kOwn) != (kept & ~kOwn))
+        SetFileAttributesA(target.c_str(), (kept & ~kOwn) | FILE_ATTRIBUTE_ARCHIVE);
       return kErrorSuccess;
     }
     const ErrorCode error = LastError();
-    // Gone meanwhile: then there is nothing to keep, and a rename does.
-    if (error != ERROR_FILE_NOT_FOUND) return error;
+    // Gone meanwhile, there is nothing to keep and a rename does. ERROR_UNABLE_TO_MOVE_REPLACEMENT
+    // without a backup name: the old file is gone already and the new one still has its own
+    // name, so the rename completes the replacement.
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_UNABLE_TO_MOVE_REPLACEMENT) return error;
   }
   if (MoveFileExA(source.c_str(), target.c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
@@ -310,10 +319,16 @@ ErrorCode Win32FileSystem::RewriteFile(const Ansi& path, const Bytes& data) {
   if (wanted.QuadPart > size.QuadPart &&
       (!SetFilePointerEx(file.get(), wanted, nullptr, FILE_BEGIN) || !SetEndOfFile(file.get())))
     return LastError();
-  if (!SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) return LastError();
-  if (ErrorCode error = WriteAll(file.get(), data)) return error;
-  if (!SetEndOfFile(file.get()) || !FlushFileBuffers(file.get())) return LastError();
-  return kErrorSuccess;
+  ErrorCode error = kErrorSuccess;
+  if (!SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) error = LastError();
+  if (!error) error = WriteAll(file.get(), data);
+  if (!error && (!SetEndOfFile(file.get()) || !FlushFileBuffers(file.get()))) error = LastError();
+  // A write refused after the room was taken (a range another program locked) gives the room
+  // back, so that no zeros are left behind the text.
+  if (error && wanted.QuadPart > size.QuadPart &&
+      SetFilePointerEx(file.get(), size, nullptr, FILE_BEGIN))
+    SetEndOfFile(file.get());
+  return error;
 }
 
 ErrorCode Win32Registry::CreateKey(const Ansi& subkey, uint32_t access,

@@ -9,8 +9,11 @@
 namespace vx::os {
 namespace {
 
-// What the program asks of the mutex: to wait for it and to release it. Asking no more lets
-// it open a mutex that another user's run created with that user's default security.
+// What the program asks of the mutex: to wait for it and to release it, nothing more. The
+// mutex has its creator's default security, which lets administrators and the system open it:
+// those who can install. A user who cannot open it goes on without the lock. Only they can
+// make a "Global\" object in the first place (SeCreateGlobalPrivilege), so no user without
+// rights can hold the name to keep setups waiting.
 constexpr DWORD kMutexAccess = SYNCHRONIZE | MUTEX_MODIFY_STATE;
 
 // The program's handle to a mutex and, once acquired, its ownership; the mutex is released
