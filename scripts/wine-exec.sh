@@ -140,6 +140,23 @@ start_display_watch() {
   disown
 }
 
+# `reg add ARGS...` in the prefix $1, tried up to three times: a first registry write of a
+# freshly booted prefix now and then fails while the prefix's own programs settle. The last
+# attempt's output is shown when all fail.
+reg_add() {
+  local prefix=$1 attempt out
+  shift
+  for attempt in 1 2 3; do
+    if out=$(WINEPREFIX=$prefix timeout 120 "$WINE" reg add "$@" /f </dev/null 2>&1 7>&- 9>&-); then
+      return 0
+    fi
+    WINEPREFIX=$prefix timeout 60 "$WINESERVER" -w || true
+    sleep "$attempt"
+  done
+  echo "wine-exec: reg add $* failed: $out" >&2
+  return 1
+}
+
 # Boots the template once. Called with the prefix lock held exclusively.
 ensure_template() {
   [[ -f $TEMPLATE/.ready ]] && return
@@ -155,19 +172,17 @@ ensure_template() {
       die "wineboot failed"
     # X windows that no window manager looks after: with none running (Xvfb), Wine would
     # otherwise wait 2 s for one each time a window is hidden or destroyed.
-    WINEPREFIX=$tmp timeout 120 "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed \
-      /d N /f </dev/null >/dev/null 2>&1 7>&- 9>&- || die "cannot configure the template"
+    reg_add "$tmp" 'HKCU\Software\Wine\X11 Driver' /v Managed /d N ||
+      die "cannot configure the template"
     # Chinese and Japanese texts: the dialog fonts fall back to WenQuanYi Micro Hei (Debian's
     # fonts-wqy-microhei), as a Windows system links its dialog fonts to its CJK fonts.
     local key='HKLM\Software\Microsoft\Windows NT\CurrentVersion' name
     for name in Tahoma "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif" "Times New Roman"; do
-      WINEPREFIX=$tmp timeout 60 "$WINE" reg add "$key\FontLink\SystemLink" /v "$name" \
-        /t REG_MULTI_SZ /d "wqy-microhei.ttc,WenQuanYi Micro Hei" /f </dev/null >/dev/null 2>&1 7>&- 9>&- ||
-        die "cannot configure the template's fonts"
+      reg_add "$tmp" "$key\FontLink\SystemLink" /v "$name" /t REG_MULTI_SZ \
+        /d "wqy-microhei.ttc,WenQuanYi Micro Hei" || die "cannot configure the template's fonts"
     done
     for name in SimSun "MS Gothic" "MS UI Gothic" "Microsoft YaHei" PMingLiU Meiryo; do
-      WINEPREFIX=$tmp timeout 60 "$WINE" reg add "$key\FontSubstitutes" /v "$name" \
-        /d "WenQuanYi Micro Hei" /f </dev/null >/dev/null 2>&1 7>&- 9>&- ||
+      reg_add "$tmp" "$key\FontSubstitutes" /v "$name" /d "WenQuanYi Micro Hei" ||
         die "cannot configure the template's fonts"
     done
     WINEPREFIX=$tmp timeout 60 "$WINESERVER" -w || true
