@@ -25,6 +25,7 @@
 #include "os/fake/fake_os.h"
 #include "unit/fault_table.h"
 #include "unit/headless_app.h"
+#include "unit/installation_machine.h"
 #include "unit/translation_data.h"
 #include "winsys/shortcut_link.h"
 #include "winsys/svc_manager.h"
@@ -37,10 +38,7 @@ constexpr char kServer[] = "C:\\Apps\\Vexora\\";
 constexpr char kAdmin[] = "C:\\Apps\\Admin\\";
 constexpr char kUsers[] = "C:\\Users\\user\\";
 constexpr char kGroup[] = "C:\\Users\\user\\Start Menu\\Programs\\Vexora Suite\\";
-constexpr const char* kPayload[] = {
-    "Vexora.exe",           "VexoraAdmin.exe",  "InstallService.bat",
-    "UninstallService.bat", "StartService.bat", "StopService.bat",
-    "Uninstall.exe",        "LICENSE.htm",      "Vexora Suite FAQ (1033).htm"};
+using test::kPayload;
 
 // What the users' programs and administrators keep in the configuration files: lines the run
 // does not own around the lines it does, and a language the run will change.
@@ -156,10 +154,6 @@ std::vector<Row> TableRows() {
 class Machine {
  public:
   explicit Machine(bool earlier) {
-    for (const char* name : kPayload)
-      fake_.files.AddFile(kSetup + Ansi(name), "payload " + Ansi(name));
-    fake_.files.AddDirectory(Ansi(kUsers) + "Desktop");
-    fake_.files.AddDirectory(Ansi(kUsers) + "Start Menu\\Programs\\Startup");
     if (earlier) {
       Run();
       for (const auto& [path, text] : kForeignFiles) fake_.files.AddFile(path, text);
@@ -171,30 +165,25 @@ class Machine {
   Observed Run() {
     ChoicesView view;
     try {
-      RunInstallation({fake_.os, app_, languages_, link_, &services_}, view);
+      RunInstallation(m_.Context(), view);
     } catch (const Error& e) {
       return {"error box \"" + Utf16ToUtf8(e.message()) + "\"", "1"};
     } catch (const os::ProcessExit& e) {
       return {"ended", std::to_string(e.exit_code)};
     }
     std::string outcome = "completes";
-    for (const auto& d : app_.dialogs)
+    for (const auto& d : m_.app.dialogs)
       outcome += d.plan.icon == DialogIcon::Warning
                      ? ", after the running-program question"
                      : ", after the error dialog \"" + Utf16ToUtf8(d.plan.message) + "\"";
     return {outcome, "0"};
   }
 
-  os::FakeOs& fake() { return fake_; }
+  os::FakeOs& fake() { return m_.fake; }
 
  private:
-  os::FakeOs fake_;
-  test::WithTranslationResources resources_{fake_};
-  lang::TLanguageCatalogue languages_{fake_.os};
-  test::HeadlessApp app_;
-  ui::Form owner_{"Main"};
-  TShortcutLink& link_ = owner_.Make<TShortcutLink>("ShortcutLink", &owner_, fake_.os);
-  TbtSvcMan services_{fake_.os};
+  test::InstallationMachine m_;
+  os::FakeOs& fake_ = m_.fake;
 };
 
 // A path as the table and the messages show it.

@@ -10,6 +10,7 @@
 #include "lang/catalogue.h"
 #include "os/fake/fake_os.h"
 #include "unit/headless_app.h"
+#include "unit/installation_machine.h"
 #include "unit/translation_data.h"
 #include "unit/wizard_machine.h"
 #include "winsys/shortcut_link.h"
@@ -26,10 +27,7 @@ constexpr char kServer[] = "C:\\Apps\\Vexora\\";
 constexpr char kAdmin[] = "C:\\Apps\\Admin\\";
 constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr char kServiceKey[] = "SYSTEM\\CurrentControlSet\\Services\\VexoraSvc";
-constexpr const char* kPayload[] = {
-    "Vexora.exe",           "VexoraAdmin.exe",  "InstallService.bat",
-    "UninstallService.bat", "StartService.bat", "StopService.bat",
-    "Uninstall.exe",        "LICENSE.htm",      "Vexora Suite FAQ (1033).htm"};
+using test::kPayload;
 
 Ansi operator""_a(const char* s, size_t n) {
   return Ansi(s, n);
@@ -95,18 +93,12 @@ std::string Describe(const os::ShellLinkData& l) {
 
 class InstallationRun : public testing::Test {
  protected:
-  InstallationRun() {
-    for (const char* name : kPayload)
-      fake_.files.AddFile("C:\\Setup\\"_a + name, "payload "_a + name);
-    for (const char* folder : {kDesktop, kStartup}) fake_.files.AddDirectory(folder);
-  }
-
   void Install(const SetupChoices& choices) {
     view_.choices = choices;
     view_.events.clear();
     RunInstallation(Context(), view_);
   }
-  InstallationContext Context() { return {fake_.os, app_, languages_, *link_, services_.get()}; }
+  InstallationContext Context() { return machine_.Context(); }
 
   // Every shortcut on the machine, described.
   std::map<Ansi, std::string> Shortcuts() const {
@@ -129,13 +121,13 @@ class InstallationRun : public testing::Test {
     return out;
   }
 
-  os::FakeOs fake_;
-  test::WithTranslationResources resources_{fake_};
-  lang::TLanguageCatalogue languages_{fake_.os};
-  test::HeadlessApp app_;
-  ui::Form owner_{"Main"};
-  TShortcutLink* link_ = &owner_.Make<TShortcutLink>("ShortcutLink", &owner_, fake_.os);
-  std::unique_ptr<TbtSvcMan> services_ = std::make_unique<TbtSvcMan>(fake_.os);
+  test::InstallationMachine machine_;
+  os::FakeOs& fake_ = machine_.fake;
+  lang::TLanguageCatalogue& languages_ = machine_.languages;
+  test::HeadlessApp& app_ = machine_.app;
+  ui::Form& owner_ = machine_.owner;
+  TShortcutLink*& link_ = machine_.link;
+  std::unique_ptr<TbtSvcMan>& services_ = machine_.services;
   RecordingView view_;
 };
 

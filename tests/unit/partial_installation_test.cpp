@@ -11,6 +11,7 @@
 #include "os/fake/fake_os.h"
 #include "setup/program.h"
 #include "unit/headless_app.h"
+#include "unit/installation_machine.h"
 #include "unit/translation_data.h"
 #include "wizard/main_form.h"
 
@@ -19,10 +20,7 @@ namespace {
 
 constexpr char kServer[] = "C:\\Apps\\Vexora\\";
 constexpr char kAdmin[] = "C:\\Apps\\Admin\\";
-constexpr const char* kPayload[] = {
-    "Vexora.exe",           "VexoraAdmin.exe",  "InstallService.bat",
-    "UninstallService.bat", "StartService.bat", "StopService.bat",
-    "Uninstall.exe",        "LICENSE.htm",      "Vexora Suite FAQ (1033).htm"};
+using test::kPayload;
 
 // A machine with the payload in the setup's working folder, on which the setup runs as a user
 // starts it.

@@ -14,6 +14,7 @@
 #include "lang/catalogue.h"
 #include "os/fake/fake_os.h"
 #include "unit/headless_app.h"
+#include "unit/installation_machine.h"
 #include "unit/translation_data.h"
 #include "unit/wizard_machine.h"
 #include "winsys/shortcut_link.h"
@@ -25,9 +26,6 @@ namespace {
 
 constexpr char kGroup[] = "C:\\Users\\user\\Start Menu\\Programs\\Vexora Suite\\";
 constexpr char kServer[] = "C:\\Apps\\Vexora\\";
-constexpr const char* kPayload[] = {
-    "Vexora.exe",       "VexoraAdmin.exe", "InstallService.bat", "UninstallService.bat",
-    "StartService.bat", "StopService.bat", "Uninstall.exe",      "LICENSE.htm"};
 
 // What the program owns of the run's mutex: nothing, or its count of acquisitions.
 int ProgramOwns(const os::FakeOs& fake) {
@@ -65,15 +63,11 @@ SetupChoices Both() {
 
 class RunLockTest : public testing::Test {
  protected:
-  RunLockTest() {
-    for (const char* name : kPayload)
-      fake_.files.AddFile(Ansi("C:\\Setup\\") + name, Ansi("payload ") + name);
-    view_.choices = Both();
-  }
+  RunLockTest() { view_.choices = Both(); }
 
   void Install() {
     first_call_ = fake_.faults.calls().size();
-    RunInstallation({fake_.os, app_, languages_, *link_, services_.get()}, view_);
+    RunInstallation(machine_.Context(), view_);
   }
   // The calls logged since the run started.
   std::vector<std::string> Calls() const {
@@ -82,13 +76,9 @@ class RunLockTest : public testing::Test {
                                     all.end());
   }
 
-  os::FakeOs fake_;
-  test::WithTranslationResources resources_{fake_};
-  lang::TLanguageCatalogue languages_{fake_.os};
-  test::HeadlessApp app_;
-  ui::Form owner_{"Main"};
-  TShortcutLink* link_ = &owner_.Make<TShortcutLink>("ShortcutLink", &owner_, fake_.os);
-  std::unique_ptr<TbtSvcMan> services_ = std::make_unique<TbtSvcMan>(fake_.os);
+  test::InstallationMachine machine_;
+  os::FakeOs& fake_ = machine_.fake;
+  test::HeadlessApp& app_ = machine_.app;
   LockWatchingView view_{fake_};
   size_t first_call_ = 0;
 };
@@ -186,20 +176,14 @@ TEST_F(RunLockTest, AFailingLockDoesNotStopTheRun) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.call) + (c.owned_elsewhere ? ", owned elsewhere" : ""));
-    os::FakeOs f;
-    test::WithTranslationResources r(f);
-    for (const char* name : kPayload)
-      f.files.AddFile(Ansi("C:\\Setup\\") + name, Ansi("payload ") + name);
+    test::InstallationMachine machine;
+    os::FakeOs& f = machine.fake;
     if (c.owned_elsewhere) f.sync.OwnElsewhere(kRunMutexName);
     f.faults.FailAlways(c.call, os::kErrorAccessDenied);
-    lang::TLanguageCatalogue languages(f.os);
-    ui::Form owner("Main");
-    TbtSvcMan services(f.os);
     LockWatchingView view(f);
     view.choices = Both();
-    test::HeadlessApp app;
-    RunInstallation({f.os, app, languages, owner.Make<TShortcutLink>("L", &owner, f.os), &services},
-                    view);
+    test::HeadlessApp& app = machine.app;
+    RunInstallation(machine.Context(), view);
     EXPECT_EQ(view.events.back(), c.left_owned ? "complete locked" : "complete free");
     EXPECT_TRUE(app.dialogs.empty());
     EXPECT_TRUE(app.error_boxes.empty());
