@@ -3,9 +3,9 @@
 namespace vx::install {
 
 RunLock::RunLock(os::Os& os, os::MessagePump& app) {
-  if (os.sync.AcquireMutex(kRunMutexName, app, mutex_) != os::kErrorSuccess) {
-    // Nothing to show and nothing to stop: the run goes on without the lock (see the header).
-  }
+  // A lock that cannot be had leaves `mutex_` empty: nothing to show and nothing to stop, the
+  // run goes on without it (see the header).
+  os.sync.AcquireMutex(kRunMutexName, app, mutex_);
 }
 
 }  // namespace vx::install

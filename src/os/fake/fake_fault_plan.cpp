@@ -19,7 +19,7 @@ void FaultPlan::FailLoggedCall(size_t index, ErrorCode error) {
 
 void FaultPlan::CutShortLoggedCall(size_t index) {
   by_index_[index] = kErrorDiskFull;
-  cut_short_at_[index] = true;
+  cut_short_at_.insert(index);
 }
 
 void FaultPlan::Clear() {

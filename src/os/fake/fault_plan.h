@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,7 +52,7 @@ class FaultPlan {
   };
   std::map<std::string, std::vector<Pending>, std::less<>> pending_;
   std::map<size_t, ErrorCode> by_index_;
-  std::map<size_t, bool> cut_short_at_;
+  std::set<size_t> cut_short_at_;
   bool cut_short_ = false;
   std::vector<std::string> calls_;
   std::vector<std::string> targets_;
