@@ -29,12 +29,46 @@ Utf16 FailedToSetData(const os::Locale& locale, const Ansi& name) {
   return u"Failed to set data for '" + locale.FromAnsi(name) + u"'";
 }
 
+Utf16 AnswerName(int answer) {
+  switch (answer) {
+    case mrOk:
+      return u"OK";
+    case mrAbort:
+      return u"Abort";
+    case mrRetry:
+      return u"Retry";
+    case mrYes:
+      return u"Yes";
+    case mrCancel:
+      return u"closed";
+    default:
+      return AsciiToUtf16(std::to_string(answer));
+  }
+}
+
+// Every question the run puts: asked in a message dialog, or answered with `unattended_answer`
+// where the run must not wait for a person. The log has the question before the dialog shows
+// (a run that waits for an answer says so) and the answer after.
+int Ask(const InstallationContext& c, const Utf16& message, TMsgDlgType type,
+        TMsgDlgButtons buttons, int unattended_answer) {
+  InstallationLog* log = c.unattended.log;
+  if (log) log->Note("Question", message);
+  if (c.unattended.suppress_dialogs) {
+    if (log) log->Note("Answer", AnswerName(unattended_answer) + u" (unattended run)");
+    return unattended_answer;
+  }
+  const int answer = LocalizedMessageDlg(c.app, c.languages, message, type, buttons, 0, -1, -1);
+  if (log) log->Note("Answer", AnswerName(answer));
+  return answer;
+}
+
 class Run {
  public:
   Run(const InstallationContext& context, InstallationView& view)
       : c_(context), os_(context.os), view_(view), choices_(view.Choices()) {}
 
   void Execute() {
+    if (c_.unattended.log) c_.unattended.log->Note("Installation", ChoicesText());
     view_.BeginProgress();
     // Another run of the setup finishes first; given back however this run ends.
     const RunLock lock(os_, c_.app);
@@ -44,6 +78,7 @@ class Run {
     if (choices_.install_server) InstallServer();
     if (choices_.install_admin) InstallAdministration();
     view_.CompleteProgress(c_.languages.GetConstant("SInstallationComplete"));
+    if (c_.unattended.log) c_.unattended.log->Note("Installation", u"complete");
   }
 
  private:
@@ -62,6 +97,37 @@ class Run {
   }
 
   void Step() { view_.StepProgress(step_); }
+
+  // What the run was asked to do, for the log; the password is not part of it.
+  Utf16 ChoicesText() const {
+    const os::Locale& locale = os_.locale;
+    auto folder = [&](const Utf16& text) {
+      return u"\"" + locale.FromAnsi(WithTrailingBackslash(Folder(text), locale)) + u"\"";
+    };
+    auto with = [](std::initializer_list<std::pair<bool, const char16_t*>> options) {
+      Utf16 chosen;
+      for (const auto& [on, name] : options)
+        if (on) chosen += (chosen.empty() ? u" with " : u", ") + Utf16(name);
+      return chosen;
+    };
+    const SetupChoices& c = choices_;
+    Utf16 text;
+    if (c.install_server)
+      text += u"server into " + folder(c.server_folder) +
+              with({{c.load_server && !c.system_service, u"start at logon"},
+                    {c.server_desktop_shortcut, u"desktop shortcut"},
+                    {c.system_service, u"system service"},
+                    {c.create_admin, u"administration account"}}) +
+              u"; ";
+    if (c.install_admin)
+      text += u"administration program into " + folder(c.admin_folder) +
+              with({{c.load_admin, u"start at logon"},
+                    {c.admin_desktop_shortcut, u"desktop shortcut"}}) +
+              u"; ";
+    if (text.empty()) text = u"no program; ";
+    return text + u"language " + AsciiToUtf16(std::to_string(c_.languages.CurrentLangId())) +
+           u", payload from \"" + locale.FromAnsi(os_.files.FullPathName(".")) + u"\"";
+  }
 
   // Deletes the installed copy first, so that a copy that cannot be made leaves no old file;
   // but never the payload file itself, where the run installs into the payload's folder.
@@ -143,9 +209,8 @@ class Run {
     } catch (const Error& e) {
       // A service of that name is registered already (an update): nothing to say.
       if (e.message() != kRegistrationRefused)
-        LocalizedMessageDlg(c_.app, c_.languages,
-                            c_.languages.GetConstant("SRegisterServiceError") + e.message(),
-                            mtError, ButtonSet({mbOK}), 0, -1, -1);
+        Ask(c_, c_.languages.GetConstant("SRegisterServiceError") + e.message(), mtError,
+            ButtonSet({mbOK}), mrOk);
     }
     link.SetIconLocation("");
   }
@@ -233,7 +298,12 @@ class Run {
 }  // namespace
 
 void RunInstallation(const InstallationContext& context, InstallationView& view) {
-  Run(context, view).Execute();
+  try {
+    Run(context, view).Execute();
+  } catch (const Error& e) {
+    if (context.unattended.log) context.unattended.log->Note("Error", e.message());
+    throw;
+  }
 }
 
 void ReplaceRunningProgram(const InstallationContext& context, const Ansi& path,
@@ -244,13 +314,20 @@ void ReplaceRunningProgram(const InstallationContext& context, const Ansi& path,
   if (os.files.SameFile(variant == ProgramVariant::Server ? "Vexora.exe" : "VexoraAdmin.exe", path))
     return;
   // A file that cannot be deleted is taken to be in use by its running program.
-  while (os.files.FileExists(path)) {
+  for (int passes = 0; os.files.FileExists(path);) {
     if (os.files.DeleteFile(path) == os::kErrorSuccess) continue;
+    // An unattended run that could not end the program gives up rather than try for ever.
+    if (context.unattended.suppress_dialogs && passes++ == kUnattendedPasses)
+      throw Error(u"The program \"" + os.locale.FromAnsi(path) +
+                  u"\" is in use and could not be ended.");
     const char* message = variant == ProgramVariant::Server ? "SServerRunning" : "SAdminRunning";
-    const int answer =
-        LocalizedMessageDlg(context.app, context.languages, context.languages.GetConstant(message),
-                            mtWarning, ButtonSet({mbYes, mbAbort, mbRetry}), 0, -1, -1);
-    if (answer == mrAbort) os.system.ExitProcess(kExitUserCancelled);
+    const int answer = Ask(context, context.languages.GetConstant(message), mtWarning,
+                           ButtonSet({mbYes, mbAbort, mbRetry}), mrYes);
+    if (answer == mrAbort) {
+      if (context.unattended.log)
+        context.unattended.log->End(kExitUserCancelled, u"cancelled by the user");
+      os.system.ExitProcess(kExitUserCancelled);
+    }
     if (answer != mrYes) continue;
     if (variant == ProgramVariant::Server && context.services) {
       try {

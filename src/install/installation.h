@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "base/text.h"
+#include "install/installation_log.h"
 #include "os/os.h"
 #include "ui/application.h"
 
@@ -70,6 +71,19 @@ class QuietView : public InstallationView {
 
 // Exit code of a setup the user gave up (Windows Installer's ERROR_INSTALL_USEREXIT).
 constexpr uint32_t kExitUserCancelled = 1602;
+// Exit code of an unattended run that failed (Windows Installer's ERROR_INSTALL_FAILURE).
+constexpr uint32_t kExitUnattendedFailure = 1603;
+
+// How a run goes where nobody may be watching.
+struct Unattended {
+  // Where the run's own lines go (its questions and answers, an error); null: no log.
+  InstallationLog* log = nullptr;
+  // The run never waits for a person: the running-program question is answered Yes (and after
+  // kUnattendedPasses passes that leave the program file in place the run fails), the service
+  // registration error goes past as after its OK.
+  bool suppress_dialogs = false;
+};
+constexpr int kUnattendedPasses = 3;
 
 // The suite's home page, written into the program group's Internet shortcut.
 inline constexpr char kSuiteWebAddress[] = "https://www.vexora-suite.org/";
@@ -84,17 +98,20 @@ struct InstallationContext {
   const lang::TLanguageCatalogue& languages;
   TShortcutLink& shortcuts;
   TbtSvcMan* services;
+  Unattended unattended;
 };
 
-// Installs the suite as `view` chooses.
+// Installs the suite as `view` chooses. An error that ends the run is written to the log
+// before it leaves.
 void RunInstallation(const InstallationContext& context, InstallationView& view);
 
 // Removes the installed program file at `path` before it is replaced. When it cannot be
 // deleted, asks the user (the message constant `running_message`) to let the setup end the
 // program (Yes; for the server the service is stopped first), try again (Retry) or give up
-// (Abort: the process ends with kExitUserCancelled). Returns once no file is left at `path`,
-// or at once when `path` is the payload's own program file (the run installs into the payload's
-// folder).
+// (Abort: the process ends with kExitUserCancelled). An unattended run answers Yes; when
+// kUnattendedPasses passes leave the file in place, it raises vx::Error. Returns once no file is
+// left at `path`, or at once when `path` is the payload's own program file (the run installs into
+// the payload's folder).
 enum class ProgramVariant { Server, Administration };
 void ReplaceRunningProgram(const InstallationContext& context, const Ansi& path,
                            ProgramVariant variant);

@@ -64,6 +64,11 @@ class FileSystem {
   // data written, the end set and the file flushed. Only for a file that cannot be replaced:
   // an interruption half way leaves it partly written.
   virtual ErrorCode RewriteFile(const Ansi& path, const Bytes& data) = 0;
+  // Appends `data` to the file, creating it when missing (never truncating it); `lead` is
+  // written first where the file is empty. Opened for appending only, sharing reading, writing
+  // and deleting with others, and closed again: what was appended is in the file even when the
+  // process is killed right after.
+  virtual ErrorCode AppendToFile(const Ansi& path, const Bytes& lead, const Bytes& data) = 0;
 };
 
 }  // namespace vx::os

@@ -1,6 +1,8 @@
 // The process and its place in the system.
 #pragma once
 
+#include <string_view>
+
 #include "base/text.h"
 #include "os/errors.h"
 
@@ -16,6 +18,12 @@ class System {
   virtual Ansi ModulePath() const = 0;
   // Whether the system is of the NT family (VER_PLATFORM_WIN32_NT).
   virtual bool IsNtPlatform() const = 0;
+  // The program's file version from its version resource ("1.0.0.0"); empty without one.
+  virtual Ansi ProgramVersion() const = 0;
+  // Writes `text` to the standard error handle the program was given (a console, a pipe or a
+  // file a caller redirected it to). False where there is none or the write fails: a program
+  // started from a window has no such handle.
+  virtual bool WriteStandardError(std::string_view text) = 0;
   // Ends the process at once with `exit_code` (ExitProcess). Does not return.
   [[noreturn]] virtual void ExitProcess(uint32_t exit_code) = 0;
 };

@@ -1,5 +1,7 @@
 #include "setup/command_line.h"
 
+#include <algorithm>
+
 #include "wizard/main_form.h"
 
 namespace vx {
@@ -43,6 +45,9 @@ enum class Option {
   AdminAtBoot,
   Password,
   Quiet,
+  Suite,
+  Log,
+  SuppressDialogs,
   Help,
 };
 
@@ -60,6 +65,9 @@ Option Match(std::string_view arg) {
       {"-adminAtBoot", Option::AdminAtBoot},
       {"-password", Option::Password},
       {"-quiet", Option::Quiet},
+      {"-suite", Option::Suite},
+      {"-log", Option::Log},
+      {"-suppressDialogs", Option::SuppressDialogs},
       {"-help", Option::Help},
       {"/help", Option::Help},
       {"-?", Option::Help},
@@ -70,24 +78,47 @@ Option Match(std::string_view arg) {
   return Option::None;
 }
 
+// Every item of the command line, the program's own name first.
+std::vector<Ansi> SplitItems(std::string_view command_line) {
+  std::vector<Ansi> items;
+  size_t pos = 0;
+  for (;;) {
+    Ansi item = NextArgument(command_line, pos);
+    if (item.empty()) break;
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
 }  // namespace
 
 std::vector<Ansi> SplitCommandLine(std::string_view command_line) {
-  std::vector<Ansi> args;
-  size_t pos = 0;
-  bool first = true;
-  for (;;) {
-    Ansi arg = NextArgument(command_line, pos);
-    if (arg.empty()) break;
-    if (first)
-      first = false;  // the program's own name
-    else
-      args.push_back(std::move(arg));
-  }
+  std::vector<Ansi> args = SplitItems(command_line);
+  if (!args.empty()) args.erase(args.begin());  // the program's own name
   return args;
 }
 
-Course ApplyCommandLine(const std::vector<Ansi>& args, TMain& main) {
+Ansi CommandLineForLog(std::string_view command_line) {
+  Ansi text;
+  bool secret = false;
+  for (const Ansi& item : SplitItems(command_line)) {
+    if (!text.empty()) text += ' ';
+    if (secret)
+      text += "***";
+    else if (std::any_of(item.begin(), item.end(), IsSeparator))
+      text += '"' + item + '"';
+    else
+      text += item;
+    // Whatever follows the option's name, also where the walk takes the name for another
+    // option's value, may be a password.
+    secret = SameTextAscii(item, "-password");
+  }
+  return text;
+}
+
+Course ApplyCommandLine(const std::vector<Ansi>& args, TMain& main, DeploymentOptions* deployment) {
+  DeploymentOptions ignored;
+  DeploymentOptions& options = deployment ? *deployment : ignored;
   if (!args.empty()) {
     for (ui::CheckBox* box :
          {main.cbInstallServer, main.cbLoadServer, main.cbCreateDesktopShortcutServer,
@@ -132,6 +163,18 @@ Course ApplyCommandLine(const std::vector<Ansi>& args, TMain& main) {
       }
       case Option::Quiet:
         main.SetQuietInstall();
+        break;
+      case Option::Suite:
+        // Both programs, into the folders the edits hold: proposed by the form unless an
+        // option before set them.
+        main.cbInstallServer->SetChecked(true);
+        main.cbInstallAdministration->SetChecked(true);
+        break;
+      case Option::Log:
+        options.log_file = ++i < args.size() ? args[i] : Ansi();
+        break;
+      case Option::SuppressDialogs:
+        options.suppress_dialogs = true;
         break;
       case Option::Help:
         return Course::Usage;

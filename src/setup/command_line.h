@@ -2,6 +2,7 @@
 // the wizard's setup choices.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,9 +26,24 @@ std::vector<Ansi> SplitCommandLine(std::string_view command_line);
 // What the program does after the command line was applied.
 enum class Course { Wizard, Quiet, Usage };
 
+// The options for unattended deployment that are no setup choice of the form.
+struct DeploymentOptions {
+  // -log FILE: the installation log's file (the last one given).
+  std::optional<Ansi> log_file;
+  // -suppressDialogs: a quiet run never waits for a person.
+  bool suppress_dialogs = false;
+};
+
 // Applies the arguments to the wizard form exactly as a user's clicks would: when there is at
 // least one argument the eight install check boxes are unticked first, then the options are
-// walked in order. A help switch stops the walk and yields Course::Usage.
-Course ApplyCommandLine(const std::vector<Ansi>& args, TMain& main);
+// walked in order. A help switch stops the walk and yields Course::Usage. The deployment
+// options met on the way go to `deployment` when it is given.
+Course ApplyCommandLine(const std::vector<Ansi>& args, TMain& main,
+                        DeploymentOptions* deployment = nullptr);
+
+// The command line as the log shows it: every item (the program's name first) as split, quoted
+// where it holds a blank or is empty, and the argument after each "-password" replaced by
+// "***".
+Ansi CommandLineForLog(std::string_view command_line);
 
 }  // namespace vx

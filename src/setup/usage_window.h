@@ -5,15 +5,18 @@
 
 namespace vx {
 
+// The options listed: the nine of the setup choices, then those for unattended deployment.
+inline constexpr int kUsageRows = 12;
+
 class TUsageInformation : public ui::Form {
  public:
   TUsageInformation();
 
   ui::Label* Label1 = nullptr;  // "Install [-defaults] [-quiet]"
   ui::Label* Label2 = nullptr;  // "The following defaults may be specified:"
-  // The nine rows: option and description.
-  ui::Label* Options[9] = {};
-  ui::Label* Descriptions[9] = {};
+  // The rows: option and description.
+  ui::Label* Options[kUsageRows] = {};
+  ui::Label* Descriptions[kUsageRows] = {};
   ui::Button* Ok = nullptr;
 };
 

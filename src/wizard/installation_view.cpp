@@ -5,7 +5,8 @@
 namespace vx {
 
 void TMain::DoInstallation(bool ShowProgress) {
-  const install::InstallationContext context{os_, app_, languages(), *ShortcutLink, SvcMan.get()};
+  const install::InstallationContext context{os_,           app_,         languages(),
+                                             *ShortcutLink, SvcMan.get(), unattended_};
   if (ShowProgress) {
     install::RunInstallation(context, *this);
   } else {

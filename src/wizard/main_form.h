@@ -131,6 +131,8 @@ class TMain : public ui::Form, public install::InstallationView {
   void CompleteProgress(const Utf16& status) override;
 
   bool quiet_install() const { return QuietInstall; }
+  // How the installation run goes where nobody may watch (its log, questions answered).
+  void SetUnattended(const install::Unattended& unattended) { unattended_ = unattended; }
   void SetQuietInstall() { QuietInstall = true; }
 
   // The service control manager wrapper, or null when there is none.
@@ -181,6 +183,7 @@ class TMain : public ui::Form, public install::InstallationView {
   os::Os& os_;
   ui::Application& app_;
   bool QuietInstall = false;
+  install::Unattended unattended_;
   // The service control manager wrapper; none when its construction raised. Lives as long as
   // the form (the program never lets it go earlier).
   std::unique_ptr<TbtSvcMan> SvcMan;

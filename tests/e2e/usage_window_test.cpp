@@ -61,7 +61,7 @@ TEST_F(UsageWindow, ListsEveryOptionBesideItsDescription) {
     const wchar_t* option;
     const wchar_t* description;
   };
-  const Row rows[9] = {
+  const Row rows[] = {
       {L"-server \"<Path>\"",
        L"Check \"Install Vexora\" and set default installation path for Vexora"},
       {L"-serverOnDesktop", L"Check \"Create shortcut on Desktop\" for Vexora"},
@@ -74,12 +74,19 @@ TEST_F(UsageWindow, ListsEveryOptionBesideItsDescription) {
       {L"-adminAtBoot", L"Check \"Load Vexora Administration on startup\""},
       {L"-password \"<Password>\"", L"Set default password for the Admin account"},
       {L"-quiet", L"Don't show any dialogs, run with defaults and perform a quiet installation"},
+      // The options for unattended deployment, below the nine in the same style.
+      {L"-suite",
+       L"Check \"Install Vexora\" and \"Install Vexora Administration\" with the proposed "
+       L"installation paths"},
+      {L"-log \"<File>\"", L"Append a log of the installation to the file"},
+      {L"-suppressDialogs",
+       L"With -quiet: answer every question unattended, end with exit code 1603 on an error"},
   };
 
   Window usage = Start(L"-?").WaitForWindow(L"UsageInformation");
   const SIZE client = usage.ClientSize();
   EXPECT_EQ(client.cx, 697);
-  EXPECT_EQ(client.cy, 259);
+  EXPECT_EQ(client.cy, 259 + 3 * 19) << "grown by three rows";
   EXPECT_EQ(usage.Child(L"Label1").Text(), L"Install [-defaults] [-quiet]");
   EXPECT_EQ(usage.Child(L"Label2").Text(), L"The following defaults may be specified:");
 
@@ -88,7 +95,7 @@ TEST_F(UsageWindow, ListsEveryOptionBesideItsDescription) {
       << "the second line is indented";
 
   LONG previous_top = usage.Child(L"Label2").BoundsIn(usage).top;
-  for (int i = 0; i < 9; ++i) {
+  for (int i = 0; i < 12; ++i) {
     SCOPED_TRACE("row " + std::to_string(i + 1));
     Window option = usage.Child(L"Option" + std::to_wstring(i + 1));
     Window description = usage.Child(L"Description" + std::to_wstring(i + 1));

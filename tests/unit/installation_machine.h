@@ -31,7 +31,7 @@ struct InstallationMachine {
       fake.files.AddDirectory(folder);
   }
   install::InstallationContext Context() {
-    return {fake.os, app, languages, *link, services.get()};
+    return {fake.os, app, languages, *link, services.get(), unattended};
   }
 
   os::FakeOs fake;
@@ -43,6 +43,7 @@ struct InstallationMachine {
   TShortcutLink* link = &owner.Make<TShortcutLink>("ShortcutLink", &owner, fake.os);
   // Null stands for a machine without a service manager.
   std::unique_ptr<TbtSvcMan> services = std::make_unique<TbtSvcMan>(fake.os);
+  install::Unattended unattended;
 };
 
 }  // namespace vx::test

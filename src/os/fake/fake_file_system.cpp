@@ -386,6 +386,20 @@ ErrorCode FakeFileSystem::RewriteFile(const Ansi& path, const Bytes& data) {
   return Store(full, data);  // the file stays what it was, with its attributes and security
 }
 
+ErrorCode FakeFileSystem::AppendToFile(const Ansi& path, const Bytes& lead, const Bytes& data) {
+  const Ansi full = FullPath(path);
+  if (ErrorCode error = faults_.Check("AppendFile", full)) return error;
+  if (ErrorCode error = FilePlaceError(full)) return error;
+  Bytes contents;
+  if (const Entry* entry = Find(full)) {
+    if (auto held = HeldError(full); held && !HeldSharingWrites(full)) return *held;
+    contents = entry->data;
+  }
+  if (contents.empty()) contents = lead;
+  contents.insert(contents.end(), data.begin(), data.end());
+  return Store(full, contents);
+}
+
 void FakeFileSystem::AddFile(const Ansi& path, std::string_view contents) {
   AddFile(path, Bytes(contents.begin(), contents.end()));
 }

@@ -36,8 +36,8 @@ namespace vx::os {
 // Calls checked with the fault plan, each with its path: "GetFileAttributes" (FileExists,
 // DirectoryExists), "CreateDirectory" (once per folder CreateDirectories makes), "CopyFile",
 // "DeleteFile", "GetFileInformationByHandle" (SameFile), "ReadFile", "WriteFile" (also
-// RewriteFile), "GetTempFileName", "ReplaceFile". A write or copy that the plan cuts short
-// writes half its data, then fails with kErrorDiskFull (a copy then removes its destination,
+// RewriteFile), "GetTempFileName", "ReplaceFile", "AppendFile". A write or copy that the plan cuts
+// short writes half its data, then fails with kErrorDiskFull (a copy then removes its destination,
 // as Windows does).
 class FakeFileSystem : public FileSystem {
  public:
@@ -59,6 +59,8 @@ class FakeFileSystem : public FileSystem {
   // Between drives: kErrorNotSameDevice. The replaced file's attributes and security stay.
   ErrorCode ReplaceFile(const Ansi& source, const Ansi& target) override;
   ErrorCode RewriteFile(const Ansi& path, const Bytes& data) override;
+  // Refused where the file is held without write sharing.
+  ErrorCode AppendToFile(const Ansi& path, const Bytes& lead, const Bytes& data) override;
 
   // --- For tests and the other fakes (no faults, no log) -------------------------------
   // ReadFile and WriteFile with all their rules but without asking the fault plan: for the

@@ -58,6 +58,17 @@ void FakeClock::Sleep(uint32_t milliseconds) {
   for (auto& hook : on_sleep) hook(tick);
 }
 
+LocalTime FakeClock::Now() const {
+  const uint32_t day_ms = tick % (24u * 3600 * 1000);
+  return {2026,
+          12,
+          15,
+          static_cast<uint16_t>(day_ms / 3600000),
+          static_cast<uint16_t>(day_ms / 60000 % 60),
+          static_cast<uint16_t>(day_ms / 1000 % 60),
+          static_cast<uint16_t>(day_ms % 1000)};
+}
+
 FakeSystem::FakeSystem()
     : messages{
           {0, "The operation completed successfully."},
@@ -104,6 +115,12 @@ FakeSystem::FakeSystem()
 Ansi FakeSystem::ErrorMessage(ErrorCode code) const {
   auto it = messages.find(code);
   return it == messages.end() ? Ansi() : it->second;
+}
+
+bool FakeSystem::WriteStandardError(std::string_view text) {
+  if (!has_standard_error) return false;
+  standard_error += text;
+  return true;
 }
 
 void FakeSystem::ExitProcess(uint32_t code) {

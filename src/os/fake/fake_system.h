@@ -25,6 +25,8 @@ class FakeClock : public Clock {
   uint32_t TickCount() const override { return tick; }
   // Advances the tick count by `milliseconds` and records the sleep; then runs on_sleep.
   void Sleep(uint32_t milliseconds) override;
+  // 15 December 2026, the time of day the tick count's milliseconds since midnight.
+  LocalTime Now() const override;
 
   uint32_t tick = 100000;
   std::vector<uint32_t> sleeps;
@@ -51,11 +53,17 @@ class FakeSystem : public System {
   Ansi ErrorMessage(ErrorCode code) const override;
   Ansi ModulePath() const override { return module_path; }
   bool IsNtPlatform() const override { return nt_platform; }
+  Ansi ProgramVersion() const override { return program_version; }
+  // Appends to `standard_error`; false when `has_standard_error` is false.
+  bool WriteStandardError(std::string_view text) override;
   // Records the code and throws ProcessExit.
   [[noreturn]] void ExitProcess(uint32_t exit_code) override;
 
   Ansi module_path = "C:\\Setup\\Install.exe";
   bool nt_platform = true;
+  Ansi program_version = "1.0.0.0";
+  bool has_standard_error = true;
+  std::string standard_error;
   std::optional<uint32_t> exit_code;
   // The system's texts of the codes the program meets, as English Windows words them.
   std::map<ErrorCode, Ansi> messages;

@@ -6,6 +6,8 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <limits>
 #include <utility>
 
@@ -331,6 +333,20 @@ ErrorCode Win32FileSystem::RewriteFile(const Ansi& path, const Bytes& data) {
   return error;
 }
 
+ErrorCode Win32FileSystem::AppendToFile(const Ansi& path, const Bytes& lead, const Bytes& data) {
+  // Append access alone: every write goes to the end, also where another program appends to
+  // the same file at the same time.
+  FileHandle file(CreateFileA(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return LastError();
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.get(), &size)) return LastError();
+  if (size.QuadPart == 0 && !lead.empty())
+    if (ErrorCode error = WriteAll(file.get(), lead)) return error;
+  return WriteAll(file.get(), data);
+}
+
 ErrorCode Win32Registry::CreateKey(const Ansi& subkey, uint32_t access,
                                    std::unique_ptr<RegistryKey>& key) {
   key.reset();
@@ -375,6 +391,12 @@ void Win32Clock::Sleep(uint32_t milliseconds) {
   ::Sleep(milliseconds);
 }
 
+LocalTime Win32Clock::Now() const {
+  SYSTEMTIME t{};
+  GetLocalTime(&t);
+  return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
+}
+
 Ansi Win32System::ErrorMessage(ErrorCode code) const {
   char buffer[1024] = {};
   const DWORD length =
@@ -405,6 +427,35 @@ bool Win32System::IsNtPlatform() const {
   info.dwOSVersionInfoSize = sizeof info;
   if (!GetVersionExA(&info)) return false;
   return info.dwPlatformId == VER_PLATFORM_WIN32_NT;
+}
+
+Ansi Win32System::ProgramVersion() const {
+  HMODULE module = GetModuleHandleW(nullptr);
+  HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(VS_VERSION_INFO), MAKEINTRESOURCEW(16));
+  HGLOBAL handle = info ? LoadResource(module, info) : nullptr;
+  const auto* data = static_cast<const uint8_t*>(handle ? LockResource(handle) : nullptr);
+  if (!data) return {};
+  const DWORD size = SizeofResource(module, info);
+  // The fixed part (VS_FIXEDFILEINFO) follows the block's key, 32-bit aligned; its signature
+  // finds it without walking the block.
+  for (DWORD at = 0; at + sizeof(VS_FIXEDFILEINFO) <= size; at += 4) {
+    VS_FIXEDFILEINFO fixed;
+    memcpy(&fixed, data + at, sizeof fixed);
+    if (fixed.dwSignature != 0xFEEF04BD) continue;
+    return std::to_string(HIWORD(fixed.dwFileVersionMS)) + "." +
+           std::to_string(LOWORD(fixed.dwFileVersionMS)) + "." +
+           std::to_string(HIWORD(fixed.dwFileVersionLS)) + "." +
+           std::to_string(LOWORD(fixed.dwFileVersionLS));
+  }
+  return {};
+}
+
+bool Win32System::WriteStandardError(std::string_view text) {
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (error == nullptr || error == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  return ::WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+         written == text.size();
 }
 
 void Win32System::ExitProcess(uint32_t exit_code) {

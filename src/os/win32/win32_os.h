@@ -46,6 +46,7 @@ class Win32FileSystem : public FileSystem {
   ErrorCode CreateTemporaryFile(const Ansi& folder, const Ansi& prefix, Ansi& path) override;
   ErrorCode ReplaceFile(const Ansi& source, const Ansi& target) override;
   ErrorCode RewriteFile(const Ansi& path, const Bytes& data) override;
+  ErrorCode AppendToFile(const Ansi& path, const Bytes& lead, const Bytes& data) override;
 };
 
 class Win32Registry : public Registry {
@@ -86,6 +87,7 @@ class Win32Clock : public Clock {
  public:
   uint32_t TickCount() const override;
   void Sleep(uint32_t milliseconds) override;
+  LocalTime Now() const override;
 };
 
 class Win32System : public System {
@@ -93,6 +95,8 @@ class Win32System : public System {
   Ansi ErrorMessage(ErrorCode code) const override;
   Ansi ModulePath() const override;
   bool IsNtPlatform() const override;
+  Ansi ProgramVersion() const override;
+  bool WriteStandardError(std::string_view text) override;
   [[noreturn]] void ExitProcess(uint32_t exit_code) override;
 };
 

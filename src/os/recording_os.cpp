@@ -1,0 +1,343 @@
+#include "os/recording_os.h"
+
+#include <map>
+#include <string>
+#include <utility>
+
+namespace vx::os {
+namespace {
+
+constexpr char kMachineKey[] = "HKEY_LOCAL_MACHINE\\";
+
+// Whether keys opened with `access` can be changed through.
+bool Writes(uint32_t access) {
+  constexpr uint32_t kSetValue = 0x2, kCreateSubKey = 0x4;
+  return (access & (kSetValue | kCreateSubKey)) != 0;
+}
+
+}  // namespace
+
+// What every wrapper shares: the journal in force and the text of a target.
+class RecordingOs::Recorder {
+ public:
+  Recorder(Journal*& journal, const Locale& locale) : journal_(journal), locale_(locale) {}
+
+  Journal* journal() const { return journal_; }
+  Utf16 Text(const Ansi& ansi) const { return locale_.FromAnsi(ansi); }
+  void Record(std::string_view action, const Ansi& target, ErrorCode result) const {
+    if (journal_) journal_->Record(action, Text(target), result);
+  }
+  void Outcome(std::string_view action, const Ansi& target, std::string_view outcome) const {
+    if (journal_) journal_->RecordOutcome(action, Text(target), outcome);
+  }
+
+ private:
+  Journal*& journal_;
+  const Locale& locale_;
+};
+
+class RecordingOs::Files : public FileSystem {
+ public:
+  Files(FileSystem& inner, const Recorder& recorder) : inner_(inner), r_(recorder) {}
+
+  bool FileExists(const Ansi& path) const override { return inner_.FileExists(path); }
+  bool DirectoryExists(const Ansi& path) const override { return inner_.DirectoryExists(path); }
+  Ansi FullPathName(const Ansi& path) const override { return inner_.FullPathName(path); }
+  bool SameFile(const Ansi& a, const Ansi& b) const override { return inner_.SameFile(a, b); }
+  ErrorCode ReadFile(const Ansi& path, Bytes& data) const override {
+    return inner_.ReadFile(path, data);
+  }
+  ErrorCode CreateDirectories(const Ansi& path) override {
+    return Recorded("Create folder", path, inner_.CreateDirectories(path));
+  }
+  ErrorCode CopyFile(const Ansi& source, const Ansi& destination, bool fail_if_exists) override {
+    const ErrorCode result = inner_.CopyFile(source, destination, fail_if_exists);
+    // The source as a full path: the payload is named relative to the working folder.
+    if (r_.journal())
+      r_.Record("Copy file", inner_.FullPathName(source) + " -> " + destination, result);
+    return result;
+  }
+  ErrorCode DeleteFile(const Ansi& path) override {
+    return Recorded("Delete file", path, inner_.DeleteFile(path));
+  }
+  ErrorCode WriteFile(const Ansi& path, const Bytes& data) override {
+    return Recorded("Write file", path, inner_.WriteFile(path, data));
+  }
+  ErrorCode CreateTemporaryFile(const Ansi& folder, const Ansi& prefix, Ansi& path) override {
+    const ErrorCode result = inner_.CreateTemporaryFile(folder, prefix, path);
+    return Recorded("Create temporary file", result ? folder : path, result);
+  }
+  ErrorCode ReplaceFile(const Ansi& source, const Ansi& target) override {
+    return Recorded("Replace file", target + " with " + source, inner_.ReplaceFile(source, target));
+  }
+  ErrorCode RewriteFile(const Ansi& path, const Bytes& data) override {
+    return Recorded("Write file in place", path, inner_.RewriteFile(path, data));
+  }
+  // The journal's own writes are not recorded.
+  ErrorCode AppendToFile(const Ansi& path, const Bytes& lead, const Bytes& data) override {
+    return inner_.AppendToFile(path, lead, data);
+  }
+
+ private:
+  ErrorCode Recorded(std::string_view action, const Ansi& target, ErrorCode result) {
+    r_.Record(action, target, result);
+    return result;
+  }
+
+  FileSystem& inner_;
+  const Recorder& r_;
+};
+
+class RecordingOs::Registry : public os::Registry {
+ public:
+  Registry(os::Registry& inner, const Recorder& recorder) : inner_(inner), r_(recorder) {}
+
+  ErrorCode CreateKey(const Ansi& subkey, uint32_t access,
+                      std::unique_ptr<RegistryKey>& key) override {
+    const ErrorCode result = inner_.CreateKey(subkey, access, key);
+    if (!Writes(access)) return result;
+    const Ansi path = kMachineKey + subkey;
+    r_.Record("Open registry key for writing", path, result);
+    if (key) key = std::make_unique<Key>(std::move(key), path, r_);
+    return result;
+  }
+
+ private:
+  class Key : public RegistryKey {
+   public:
+    Key(std::unique_ptr<RegistryKey> inner, Ansi path, const Recorder& recorder)
+        : inner_(std::move(inner)), path_(std::move(path)), r_(recorder) {}
+    ErrorCode ReadString(const Ansi& name, Ansi& value) const override {
+      return inner_->ReadString(name, value);
+    }
+    ErrorCode WriteString(const Ansi& name, const Ansi& value) override {
+      const ErrorCode result = inner_->WriteString(name, value);
+      r_.Record("Write registry value", path_ + "\\" + name + " = " + value, result);
+      return result;
+    }
+    ErrorCode DeleteValue(const Ansi& name) override {
+      const ErrorCode result = inner_->DeleteValue(name);
+      r_.Record("Delete registry value", path_ + "\\" + name, result);
+      return result;
+    }
+
+   private:
+    std::unique_ptr<RegistryKey> inner_;
+    const Ansi path_;
+    const Recorder& r_;
+  };
+
+  os::Registry& inner_;
+  const Recorder& r_;
+};
+
+class RecordingOs::Profile : public os::Profile {
+ public:
+  Profile(os::Profile& inner, const Recorder& recorder) : inner_(inner), r_(recorder) {}
+
+  // The value is left out: only where it went is recorded.
+  ErrorCode WriteString(const Ansi& section, const Ansi& key, const Ansi& value,
+                        const Ansi& file) override {
+    const ErrorCode result = inner_.WriteString(section, key, value, file);
+    r_.Record("Write profile value", file + " [" + section + "] " + key, result);
+    return result;
+  }
+  ErrorCode Flush(const Ansi& file) override {
+    const ErrorCode result = inner_.Flush(file);
+    r_.Record("Flush profile file", file, result);
+    return result;
+  }
+
+ private:
+  os::Profile& inner_;
+  const Recorder& r_;
+};
+
+class RecordingOs::Links : public ShellLinks {
+ public:
+  Links(ShellLinks& inner, const Recorder& recorder) : inner_(inner), r_(recorder) {}
+
+  ShellLinkResult Save(const ShellLinkData& link, const Utf16& file) override {
+    const ShellLinkResult result = inner_.Save(link, file);
+    if (Journal* journal = r_.journal())
+      journal->RecordHResult("Write shortcut", file + u" -> " + r_.Text(link.path), result.result);
+    return result;
+  }
+
+ private:
+  ShellLinks& inner_;
+  const Recorder& r_;
+};
+
+// The service manager's entry points that change a service are wrapped as they are resolved;
+// the handles opened are followed to name the service.
+class RecordingOs::Services : public ServiceControl {
+ public:
+  Services(ServiceControl& inner, const Recorder& recorder) : inner_(inner), r_(recorder) {}
+
+  std::unique_ptr<ServiceLibrary> LoadLibrary(const char* file) override {
+    std::unique_ptr<ServiceLibrary> library = inner_.LoadLibrary(file);
+    if (!library) return nullptr;
+    return std::make_unique<Library>(std::move(library), r_);
+  }
+
+ private:
+  class Library : public ServiceLibrary {
+   public:
+    Library(std::unique_ptr<ServiceLibrary> inner, const Recorder& recorder)
+        : inner_(std::move(inner)), r_(recorder) {}
+
+    bool Resolve(const char* name, ServiceApi& api) override {
+      if (!inner_->Resolve(name, api)) return false;
+      const std::string entry = name;
+      if (entry == "OpenServiceA") {
+        api.OpenServiceA = [this, call = api.OpenServiceA](ScHandle manager, const char* service,
+                                                           uint32_t access) {
+          const ScHandle handle = call(manager, service, access);
+          if (handle) names_[handle] = service;
+          return handle;
+        };
+      } else if (entry == "CreateServiceA") {
+        api.CreateServiceA = [this, call = api.CreateServiceA](
+                                 ScHandle manager, const char* service, const char* display_name,
+                                 uint32_t access, uint32_t type, uint32_t start_type,
+                                 uint32_t error_control, const char* binary_path, const char* group,
+                                 uint32_t* tag, const char* dependencies, const char* account,
+                                 const char* password) {
+          const ScHandle handle =
+              call(manager, service, display_name, access, type, start_type, error_control,
+                   binary_path, group, tag, dependencies, account, password);
+          if (handle) names_[handle] = service;
+          Recorded("Register service", Ansi(service) + " = " + (binary_path ? binary_path : ""),
+                   handle != 0);
+          return handle;
+        };
+      } else if (entry == "ControlService") {
+        api.ControlService = [this, call = api.ControlService](ScHandle service, uint32_t control,
+                                                               ServiceStatus* status) {
+          const bool done = call(service, control, status);
+          Recorded(control == kServiceControlStop ? "Stop service"
+                                                  : "Control service " + std::to_string(control),
+                   Name(service), done);
+          return done;
+        };
+      } else if (entry == "StartServiceA") {
+        api.StartServiceA = [this, call = api.StartServiceA](ScHandle service, uint32_t argc,
+                                                             const char** argv) {
+          const bool done = call(service, argc, argv);
+          Recorded("Start service", Name(service), done);
+          return done;
+        };
+      } else if (entry == "DeleteService") {
+        api.DeleteService = [this, call = api.DeleteService](ScHandle service) {
+          const bool done = call(service);
+          Recorded("Remove service", Name(service), done);
+          return done;
+        };
+      } else if (entry == "CloseServiceHandle") {
+        api.CloseServiceHandle = [this, call = api.CloseServiceHandle](ScHandle handle) {
+          names_.erase(handle);
+          return call(handle);
+        };
+      }
+      if (!last_error_) last_error_ = api.LastError;
+      return true;
+    }
+
+   private:
+    Ansi Name(ScHandle service) const {
+      auto it = names_.find(service);
+      return it != names_.end() ? it->second : Ansi("?");
+    }
+    void Recorded(const std::string& action, const Ansi& target, bool done) {
+      if (!r_.journal()) return;
+      r_.Record(action, target, done || !last_error_ ? kErrorSuccess : last_error_());
+    }
+
+    std::unique_ptr<ServiceLibrary> inner_;
+    const Recorder& r_;
+    std::map<ScHandle, Ansi> names_;
+    // The code of the thread's last failed entry point, as the library keeps it: taken right
+    // after each call, so that what the journal does in between cannot change it.
+    std::function<ErrorCode()> last_error_;
+  };
+
+  ServiceControl& inner_;
+  const Recorder& r_;
+};
+
+class RecordingOs::Processes : public os::Processes {
+ public:
+  Processes(os::Processes& inner, const Recorder& recorder) : inner_(inner), r_(recorder) {}
+
+  std::unique_ptr<RunningProcess> FindByProgramFile(const Ansi& program_path) override {
+    std::unique_ptr<RunningProcess> process = inner_.FindByProgramFile(program_path);
+    if (!process) return nullptr;
+    return std::make_unique<Process>(std::move(process), program_path, r_);
+  }
+
+ private:
+  class Process : public RunningProcess {
+   public:
+    Process(std::unique_ptr<RunningProcess> inner, Ansi program, const Recorder& recorder)
+        : inner_(std::move(inner)), program_(std::move(program)), r_(recorder) {}
+
+    int RemoveTrayIcons() override {
+      const int removed = inner_->RemoveTrayIcons();
+      r_.Outcome("Remove tray icons", program_, std::to_string(removed) + " removed");
+      return removed;
+    }
+    bool Terminate(uint32_t exit_code) override {
+      const bool done = inner_->Terminate(exit_code);
+      r_.Outcome("End process", program_, done ? "ok" : "refused");
+      return done;
+    }
+    bool WaitForEnd(MessagePump& app, uint32_t limit_ms) override {
+      const bool ended = inner_->WaitForEnd(app, limit_ms);
+      r_.Outcome("Wait for process to end", program_, ended ? "ended" : "still running");
+      return ended;
+    }
+
+   private:
+    std::unique_ptr<RunningProcess> inner_;
+    const Ansi program_;
+    const Recorder& r_;
+  };
+
+  os::Processes& inner_;
+  const Recorder& r_;
+};
+
+class RecordingOs::Sync : public Synchronization {
+ public:
+  Sync(Synchronization& inner, const Recorder& recorder) : inner_(inner), r_(recorder) {}
+
+  ErrorCode AcquireMutex(const Ansi& name, MessagePump& app,
+                         std::unique_ptr<HeldMutex>& held) override {
+    const ErrorCode result = inner_.AcquireMutex(name, app, held);
+    r_.Record(held && held->TakenOver() ? "Take over mutex of an ended run" : "Take mutex", name,
+              result);
+    return result;
+  }
+
+ private:
+  Synchronization& inner_;
+  const Recorder& r_;
+};
+
+RecordingOs::RecordingOs(Os& inner)
+    : recorder_(std::make_unique<Recorder>(journal_, inner.locale)),
+      files_(std::make_unique<Files>(inner.files, *recorder_)),
+      registry_(std::make_unique<Registry>(inner.registry, *recorder_)),
+      profile_(std::make_unique<Profile>(inner.profile, *recorder_)),
+      links_(std::make_unique<Links>(inner.links, *recorder_)),
+      services_(std::make_unique<Services>(inner.services, *recorder_)),
+      processes_(std::make_unique<Processes>(inner.processes, *recorder_)),
+      sync_(std::make_unique<Sync>(inner.sync, *recorder_)),
+      os_(std::make_unique<Os>(Os{inner.locale, inner.shell, inner.resources, *files_, *registry_,
+                                  *profile_, *links_, *services_, *processes_, inner.launcher,
+                                  inner.clock, inner.system, inner.folder_browser, *sync_})) {}
+
+RecordingOs::~RecordingOs() = default;
+
+}  // namespace vx::os
