@@ -43,8 +43,12 @@ std::string InstallationLog::ErrorText(uint32_t code) const {
   // Win32 codes in decimal as Windows' tools print them; HRESULTs in hexadecimal.
   std::snprintf(number, sizeof number, code > 0xFFFF ? "0x%08X" : "%u", code);
   const Ansi message = os_.system.ErrorMessage(code);
-  std::string text = std::string("error ") + number;
-  if (!message.empty()) text += ": " + Field(os_.locale.FromAnsi(message));
+  std::string text = "error ";
+  text += number;
+  if (!message.empty()) {
+    text += ": ";
+    text += Field(os_.locale.FromAnsi(message));
+  }
   return text;
 }
 
@@ -55,8 +59,15 @@ void InstallationLog::Write(std::string_view what, const Utf16& target, std::str
   std::snprintf(time, sizeof time, "%04u-%02u-%02u %02u:%02u:%02u.%03u", unsigned{t.year},
                 unsigned{t.month}, unsigned{t.day}, unsigned{t.hour}, unsigned{t.minute},
                 unsigned{t.second}, unsigned{t.milliseconds});
-  std::string line = std::string(time) + "\t" + std::string(what) + "\t" + Field(target);
-  if (!result.empty()) line += "\t" + std::string(result);
+  std::string line(time);
+  line += '\t';
+  line += what;
+  line += '\t';
+  line += Field(target);
+  if (!result.empty()) {
+    line += '\t';
+    line += result;
+  }
   line += "\r\n";
   static const os::Bytes kByteOrderMark{0xEF, 0xBB, 0xBF};
   const os::ErrorCode error =

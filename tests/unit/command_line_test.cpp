@@ -90,7 +90,56 @@ INSTANTIATE_TEST_SUITE_P(
         ApplyCase{"-systemService -serverOnDesktop", Course::Wizard, "01110000"},
         ApplyCase{"-serverOnDesktop -systemService", Course::Wizard, "01010000"},
         ApplyCase{"-serverAtBoot -adminAtBoot -adminOnDesktop", Course::Wizard, "01000110"},
-        ApplyCase{"-admin D:\\A -server C:\\S -password p -quiet", Course::Quiet, "10001001"}));
+        ApplyCase{"-admin D:\\A -server C:\\S -password p -quiet", Course::Quiet, "10001001"},
+        // The options for deployment: -suite ticks both programs, the others tick nothing.
+        ApplyCase{"-SUITE -quiet", Course::Quiet, "10001000"},
+        ApplyCase{"-log x.log", Course::Wizard, "00000000"},
+        ApplyCase{"-suppressdialogs -quiet", Course::Quiet, "00000000"},
+        ApplyCase{"-log -quiet", Course::Wizard, "00000000"}));
+
+TEST_F(CommandLine, SuiteKeepsTheFoldersTheFormProposesOrTheOptionsSet) {
+  Apply("-suite -quiet");
+  EXPECT_EQ(m().LocationServer->text(), u"C:\\Program Files\\Vexora");
+  EXPECT_EQ(m().LocationAdministration->text(), u"C:\\Program Files\\Vexora Administration");
+  EXPECT_TRUE(m().Next->enabled());
+
+  Apply("-server C:\\S -suite -admin D:\\A");
+  EXPECT_EQ(m().LocationServer->text(), u"C:\\S");
+  EXPECT_EQ(m().LocationAdministration->text(), u"D:\\A");
+  EXPECT_EQ(Ticks(m()), "10001000");
+}
+
+TEST(DeploymentOptions, TakeTheLastLogAndAreLeftOutOfTheSetupChoices) {
+  struct Case {
+    const char* line;
+    std::optional<Ansi> log_file;
+    bool suppress_dialogs;
+  } cases[] = {
+      {"-quiet", std::nullopt, false},
+      {"-LOG \"C:\\My Logs\\a.log\" -suppressDialogs", "C:\\My Logs\\a.log", true},
+      {"-log a.log -log b.log", "b.log", false},
+      {"-log", "", false},                          // at the end: the empty text
+      {"-server -log b.log", std::nullopt, false},  // "-log" is the server folder here
+      {"-password -suppressDialogs -quiet", std::nullopt, false},  // the password
+  };
+  for (const Case& c : cases) {
+    os::FakeOs fake;
+    lang::TLanguageCatalogue languages{fake.os};
+    lang::ScopedTranslationManager process_wide{languages};
+    test::HeadlessApp app;
+    TMain main(fake.os, app);
+    DeploymentOptions options;
+    ApplyCommandLine(SplitCommandLine(std::string("Install.exe ") + c.line), main, &options);
+    EXPECT_EQ(options.log_file, c.log_file) << c.line;
+    EXPECT_EQ(options.suppress_dialogs, c.suppress_dialogs) << c.line;
+  }
+}
+
+TEST(CommandLineForLog, ShowsTheItemsWithThePasswordHidden) {
+  EXPECT_EQ(CommandLineForLog("\"C:\\Setup Files\\Install.exe\"  -server \"C:\\A B\" -PASSWORD "
+                              "\"x y\" -quiet -password"),
+            "\"C:\\Setup Files\\Install.exe\" -server \"C:\\A B\" -PASSWORD *** -quiet -password");
+}
 
 TEST_F(CommandLine, ValuesGoIntoTheEdits) {
   Apply("-server -quiet");

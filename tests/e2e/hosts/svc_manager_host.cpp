@@ -30,6 +30,7 @@ class CountingClock : public vx::os::Clock {
     ++sleeps;
     real_.Sleep(milliseconds);
   }
+  vx::os::LocalTime Now() const override { return real_.Now(); }
   int sleeps = 0;
 
  private:

@@ -1,0 +1,298 @@
+// The installation log and the unattended run: what a deployment tool gets to read and what it
+// is spared, driven through the program's whole course on the fake machine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <regex>
+#include <string>
+
+#include "install/installation.h"
+#include "os/fake/fake_os.h"
+#include "setup/program.h"
+#include "wizard/main_form.h"
+#include "unit/headless_app.h"
+#include "unit/installation_machine.h"
+#include "unit/translation_data.h"
+
+namespace vx {
+namespace {
+
+constexpr char kLog[] = "C:\\Logs\\setup.log";
+constexpr char kBom[] = "\xEF\xBB\xBF";
+
+// A machine with the payload in the setup's working folder, and the setup's whole course on it.
+struct SetupMachine {
+  SetupMachine() {
+    test::AddTranslationResources(fake_.resources);
+    for (const char* name : test::kPayload)
+      fake_.files.AddFile(Ansi("C:\\Setup\\") + name, Ansi("payload ") + name);
+    for (const char* folder :
+         {"C:\\Users\\user\\Desktop", "C:\\Users\\user\\Start Menu\\Programs\\Startup", "C:\\Logs"})
+      fake_.files.AddDirectory(folder);
+  }
+
+  // The program's course for `arguments`; the exit code, also where the process ended.
+  int Install(const std::string& arguments) {
+    try {
+      return RunSetup("Install.exe " + arguments, fake_.os, app_);
+    } catch (const os::ProcessExit& e) {
+      return static_cast<int>(e.exit_code);
+    }
+  }
+
+  std::string Log() const { return fake_.files.Text(kLog).value_or("(no log)"); }
+  // The log with every line's time replaced by "T", the tabs between the fields shown as " | "
+  // and the lines ended by LF.
+  std::string MaskedLog() const {
+    static const std::regex time(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\t)");
+    std::string masked = std::regex_replace(Log(), time, "T\t");
+    masked = std::regex_replace(masked, std::regex("\t"), " | ");
+    return std::regex_replace(masked, std::regex("\r\n"), "\n");
+  }
+
+  os::FakeOs fake_;
+  test::HeadlessApp app_;
+};
+
+class UnattendedRun : public testing::Test, protected SetupMachine {};
+
+TEST_F(UnattendedRun, LogsEveryStepOfAFullQuietInstallation) {
+  ASSERT_EQ(
+      Install("-server \"C:\\Program Files\\Vexora\" -admin C:\\Admin -password \"s3 cr\"\"et\" "
+              "-serverOnDesktop -serverAtBoot -systemService -adminOnDesktop -adminAtBoot "
+              "-suite -suppressDialogs -log C:\\Logs\\setup.log -quiet"),
+      0);
+  const std::string log = Log();
+  EXPECT_EQ(log.rfind(kBom, 0), 0u) << "UTF-8 with a byte-order mark";
+  EXPECT_TRUE(
+      std::regex_search(log, std::regex(R"(^\xEF\xBB\xBF2026-12-15 \d\d:\d\d:\d\d\.\d{3}\t)")))
+      << "the local time with milliseconds";
+  EXPECT_EQ(MaskedLog(), std::string(kBom) + R"(T | Setup | Install.exe 1.0.0.0
+T | Command line | Install.exe -server "C:\Program Files\Vexora" -admin C:\Admin -password *** -serverOnDesktop -serverAtBoot -systemService -adminOnDesktop -adminAtBoot -suite -suppressDialogs -log C:\Logs\setup.log -quiet
+T | User language | 1033 (English (United States))
+T | Course | quiet installation, dialogs suppressed
+T | Installation | server into "C:\Program Files\Vexora\" with system service, administration account; administration program into "C:\Admin\" with start at logon, desktop shortcut; language 1033, payload from "C:\Setup"
+T | Take mutex | Global\VexoraSuiteSetupRun | ok
+T | Create folder | C:\Users\user\Start Menu\Programs\Vexora Suite\ | ok
+T | Create folder | C:\Program Files\Vexora | ok
+T | Create folder | C:\Program Files\Vexora\accounts | ok
+T | Copy file | C:\Setup\Vexora.exe -> C:\Program Files\Vexora\Vexora.exe | ok
+T | Copy file | C:\Setup\InstallService.bat -> C:\Program Files\Vexora\InstallService.bat | ok
+T | Copy file | C:\Setup\UninstallService.bat -> C:\Program Files\Vexora\UninstallService.bat | ok
+T | Copy file | C:\Setup\StartService.bat -> C:\Program Files\Vexora\StartService.bat | ok
+T | Copy file | C:\Setup\StopService.bat -> C:\Program Files\Vexora\StopService.bat | ok
+T | Delete file | C:\Program Files\Vexora\Uninstall.exe | error 2: The system cannot find the file specified.
+T | Copy file | C:\Setup\Uninstall.exe -> C:\Program Files\Vexora\Uninstall.exe | ok
+T | Write shortcut | C:\Users\user\Start Menu\Programs\Vexora Suite\Uninstall.lnk -> C:\Program Files\Vexora\Uninstall.exe | ok
+T | Delete file | C:\Program Files\Vexora\LICENSE.htm | error 2: The system cannot find the file specified.
+T | Copy file | C:\Setup\LICENSE.htm -> C:\Program Files\Vexora\LICENSE.htm | ok
+T | Write shortcut | C:\Users\user\Start Menu\Programs\Vexora Suite\LICENSE.lnk -> C:\Program Files\Vexora\LICENSE.htm | ok
+T | Create temporary file | C:\Program Files\Vexora\accounts\vx1.tmp | ok
+T | Write file | C:\Program Files\Vexora\accounts\vx1.tmp | ok
+T | Replace file | C:\Program Files\Vexora\accounts\Admin.uac with C:\Program Files\Vexora\accounts\vx1.tmp | ok
+T | Create temporary file | C:\Program Files\Vexora\vx1.tmp | ok
+T | Write file | C:\Program Files\Vexora\vx1.tmp | ok
+T | Replace file | C:\Program Files\Vexora\Settings.ini with C:\Program Files\Vexora\vx1.tmp | ok
+T | Register service | VexoraSvc = "C:\Program Files\Vexora\Vexora.exe" /service | ok
+T | Open registry key for writing | HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\VexoraSvc | ok
+T | Write registry value | HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\VexoraSvc\ImagePath = "C:\Program Files\Vexora\Vexora.exe" /service | ok
+T | Write registry value | HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\VexoraSvc\Description = A fast, powerful, and free FTP Server with remote administration. | ok
+T | Write shortcut | C:\Users\user\Start Menu\Programs\Vexora Suite\Vexora - Start Service.lnk -> C:\Program Files\Vexora\StartService.bat | ok
+T | Write shortcut | C:\Users\user\Start Menu\Programs\Vexora Suite\Vexora - Stop Service.lnk -> C:\Program Files\Vexora\StopService.bat | ok
+T | Open registry key for writing | HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Run | ok
+T | Delete registry value | HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Run\Vexora | error 2: The system cannot find the file specified.
+T | Create folder | C:\Admin | ok
+T | Copy file | C:\Setup\VexoraAdmin.exe -> C:\Admin\VexoraAdmin.exe | ok
+T | Write shortcut | C:\Users\user\Start Menu\Programs\Vexora Suite\Vexora Administration.lnk -> C:\Admin\VexoraAdmin.exe | ok
+T | Delete file | C:\Admin\Uninstall.exe | error 2: The system cannot find the file specified.
+T | Copy file | C:\Setup\Uninstall.exe -> C:\Admin\Uninstall.exe | ok
+T | Write shortcut | C:\Users\user\Start Menu\Programs\Vexora Suite\Uninstall.lnk -> C:\Admin\Uninstall.exe | ok
+T | Delete file | C:\Admin\Vexora Suite FAQ (1033).htm | error 2: The system cannot find the file specified.
+T | Copy file | C:\Setup\Vexora Suite FAQ (1033).htm -> C:\Admin\Vexora Suite FAQ (1033).htm | ok
+T | Write shortcut | C:\Users\user\Start Menu\Programs\Vexora Suite\Vexora Suite FAQ.lnk -> C:\Admin\Vexora Suite FAQ (1033).htm | ok
+T | Write profile value | C:\Users\user\Start Menu\Programs\Vexora Suite\Vexora Suite Online.url [InternetShortcut] URL | ok
+T | Flush profile file | C:\Users\user\Start Menu\Programs\Vexora Suite\Vexora Suite Online.url | ok
+T | Delete file | C:\Admin\LICENSE.htm | error 2: The system cannot find the file specified.
+T | Copy file | C:\Setup\LICENSE.htm -> C:\Admin\LICENSE.htm | ok
+T | Write shortcut | C:\Users\user\Start Menu\Programs\Vexora Suite\LICENSE.lnk -> C:\Admin\LICENSE.htm | ok
+T | Create temporary file | C:\Admin\vx1.tmp | ok
+T | Write file | C:\Admin\vx1.tmp | ok
+T | Replace file | C:\Admin\Preferences.ini with C:\Admin\vx1.tmp | ok
+T | Write shortcut | C:\Users\user\Start Menu\Programs\Startup\Vexora Administration.lnk -> C:\Admin\VexoraAdmin.exe | ok
+T | Write shortcut | C:\Users\user\Desktop\Vexora Administration.lnk -> C:\Admin\VexoraAdmin.exe | ok
+T | Installation | complete
+T | End | exit code 0: installed
+)");
+  EXPECT_EQ(log.find("s3"), std::string::npos) << "the password is in the log";
+  EXPECT_EQ(log.find("s3"), std::string::npos) << "the password is in the log";
+}
+
+TEST_F(UnattendedRun, NeverLogsThePassword) {
+  struct Case {
+    const char* arguments;
+    const char* password;  // as the form takes it
+  } cases[] = {
+      {"-password \"Pass Word 1\" -server C:\\S -log C:\\Logs\\setup.log -quiet", "Pass Word 1"},
+      {"-server C:\\S -password Q\"uo\"t\"\"e -quiet -log C:\\Logs\\setup.log", "Quote"},
+      // The option's value is whatever follows, here an option's name: no quiet run then.
+      {"-log C:\\Logs\\setup.log -server C:\\S -password -quiet", "-quiet"},
+      // "-password" as another option's value: what follows is no password, and still hidden.
+      {"-server -password Hidden1 -log C:\\Logs\\setup.log -quiet", "Hidden1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    fake_.files.DeleteFile(kLog);
+    Install(c.arguments);
+    const std::string log = Log();
+    EXPECT_NE(log.find("Command line"), std::string::npos) << log;
+    EXPECT_EQ(log.find(c.password), std::string::npos) << log;
+    EXPECT_NE(log.find("-password ***"), std::string::npos) << log;
+  }
+}
+
+// What -suppressDialogs answers where the run would wait for a person, and how the run ends.
+TEST_F(UnattendedRun, AnswersEveryQuestionWithoutADialog) {
+  const Ansi server = "C:\\S\\Vexora.exe";
+  const std::string quiet = "-server C:\\S -systemService -log C:\\Logs\\setup.log -quiet ";
+  struct Case {
+    const char* name;
+    std::function<void(os::FakeOs&)> arrange;
+    const char* options;
+    int exit_code;
+    std::vector<const char*> in_log;  // in this order
+    const char* standard_error;       // empty: nothing written there
+  } cases[] = {
+      {"a running server is ended and replaced",
+       [&](os::FakeOs& m) {
+         m.files.AddFile(server, "old");
+         m.processes.Start(server);
+       },
+       "-suppressDialogs",
+       0,
+       {"Question\tVexora seems to be running", "Answer\tYes (unattended run)",
+        "End process\tC:\\S\\Vexora.exe\tok",
+        "Copy file\tC:\\Setup\\Vexora.exe -> C:\\S\\Vexora.exe\tok", "End\texit code 0: installed"},
+       ""},
+      {"a server that cannot be ended fails the run after three passes",
+       [&](os::FakeOs& m) {
+         m.files.AddFile(server, "old");
+         m.processes.process(m.processes.Start(server)).refuse_termination = true;
+       },
+       "-suppressDialogs",
+       1603,
+       {"Answer\tYes (unattended run)", "Answer\tYes (unattended run)",
+        "Answer\tYes (unattended run)",
+        "Error\tThe program \"C:\\S\\Vexora.exe\" is in use and could not be ended.",
+        "End\texit code 1603: The program"},
+       "Install: The program \"C:\\S\\Vexora.exe\" is in use and could not be ended.\r\n"},
+      {"a refused service registration goes past as after OK",
+       [](os::FakeOs& m) { m.faults.FailCall("RegSetValue", os::kErrorAccessDenied); },
+       "-suppressDialogs",
+       0,
+       {"Register service\tVexoraSvc",
+        "ImagePath = \"C:\\S\\Vexora.exe\" /service\terror 5: Access is denied.",
+        "Question\tCould not register as a service:Failed to set data for 'ImagePath'",
+        "Answer\tOK (unattended run)", "Delete registry value\tHKEY_LOCAL_MACHINE\\Software",
+        "End\texit code 0: installed"},
+       ""},
+      {"an error ends the run with 1603 instead of the error box",
+       [](os::FakeOs& m) {
+         m.files.AddFile("C:\\S\\Settings.ini", "[INI-Version]\r\n");
+         m.files.Hold("C:\\S\\Settings.ini", os::kErrorSharingViolation);
+       },
+       "-suppressDialogs",
+       1603,
+       {"Error\tCannot open file", "End\texit code 1603: Cannot open file"},
+       "Install: Cannot open file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetupMachine m;
+    c.arrange(m.fake_);
+    EXPECT_EQ(m.Install(quiet + c.options), c.exit_code);
+    EXPECT_TRUE(m.app_.dialogs.empty()) << "a dialog waits for a person";
+    EXPECT_TRUE(m.app_.error_boxes.empty()) << "an error box waits for a person";
+    const std::string log = m.Log();
+    size_t at = 0;
+    for (const char* line : c.in_log) {
+      at = log.find(line, at);
+      ASSERT_NE(at, std::string::npos) << "missing in its place: " << line << "\n" << log;
+      at += std::strlen(line);
+    }
+    EXPECT_EQ(m.fake_.system.standard_error.rfind(c.standard_error, 0), 0u)
+        << m.fake_.system.standard_error;
+    if (!*c.standard_error) {
+      EXPECT_EQ(m.fake_.system.standard_error, "");
+    }
+  }
+}
+
+// Without -suppressDialogs, or in the wizard, a person answers as before; the log still tells.
+TEST_F(UnattendedRun, LeavesTheQuestionsToAPersonOtherwise) {
+  const Ansi server = "C:\\S\\Vexora.exe";
+  {
+    SCOPED_TRACE("quiet, with a log");
+    SetupMachine m;
+    m.fake_.files.AddFile(server, "old");
+    m.fake_.processes.Start(server);
+    EXPECT_EQ(m.Install("-server C:\\S -log C:\\Logs\\setup.log -quiet"), 0);
+    EXPECT_EQ(m.app_.dialogs.size(), 1u);
+    EXPECT_NE(m.Log().find("Answer\tYes\r\n"), std::string::npos) << m.Log();
+  }
+  {
+    SCOPED_TRACE("the wizard");
+    SetupMachine m;
+    m.fake_.files.AddFile(server, "old");
+    m.fake_.processes.Start(server);
+    m.app_.on_run = [](ui::Form& form) { static_cast<TMain&>(form).DoInstallation(true); };
+    EXPECT_EQ(m.Install("-server C:\\S -suppressDialogs -log C:\\Logs\\setup.log"), 0);
+    EXPECT_EQ(m.app_.dialogs.size(), 1u);
+    EXPECT_NE(m.Log().find("Course\twizard\r\n"), std::string::npos) << m.Log();
+    EXPECT_NE(m.Log().find("End\texit code 0: the wizard was closed\r\n"), std::string::npos);
+  }
+  {
+    SCOPED_TRACE("an error in a quiet run goes on to the error box");
+    SetupMachine m;
+    m.fake_.files.AddFile("C:\\S\\Settings.ini", "[INI-Version]\r\n");
+    m.fake_.files.Hold("C:\\S\\Settings.ini", os::kErrorSharingViolation);
+    EXPECT_THROW(m.Install("-server C:\\S -log C:\\Logs\\setup.log -quiet"), Error);
+    EXPECT_NE(m.Log().find("End\texit code 1: Cannot open file"), std::string::npos) << m.Log();
+    EXPECT_EQ(m.fake_.system.standard_error, "");
+  }
+}
+
+// A log that cannot be written is said once on the standard error; the installation goes on.
+TEST_F(UnattendedRun, InstallsAlsoWhereTheLogCannotBeWritten) {
+  {
+    SCOPED_TRACE("a folder that does not exist");
+    SetupMachine m;
+    EXPECT_EQ(m.Install("-server C:\\S -log C:\\Missing\\setup.log -quiet"), 0);
+    EXPECT_EQ(m.fake_.system.standard_error,
+              "Install: the log file \"C:\\Missing\\setup.log\" cannot be written: The system "
+              "cannot find the path specified.\r\n");
+    EXPECT_TRUE(m.fake_.files.FileExists("C:\\S\\Vexora.exe"));
+    EXPECT_FALSE(m.fake_.files.DirectoryExists("C:\\Missing"));
+  }
+  {
+    SCOPED_TRACE("a write refused half way");
+    SetupMachine m;
+    m.fake_.faults.FailCall("AppendFile", os::kErrorDiskFull, 10);
+    m.fake_.system.has_standard_error = false;  // started from a window
+    EXPECT_EQ(m.Install("-server C:\\S -log C:\\Logs\\setup.log -quiet"), 0);
+    EXPECT_TRUE(m.fake_.files.FileExists("C:\\S\\Vexora.exe"));
+    std::string log = m.Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 9) << "lines after the failed one";
+  }
+  {
+    SCOPED_TRACE("an earlier log is appended to");
+    SetupMachine m;
+    m.fake_.files.AddFile(kLog, std::string(kBom) + "earlier run\r\n");
+    EXPECT_EQ(m.Install("-server C:\\S -log C:\\Logs\\setup.log -quiet"), 0);
+    EXPECT_EQ(m.Log().rfind(std::string(kBom) + "earlier run\r\n2026-12-15 ", 0), 0u) << m.Log();
+  }
+}
+
+}  // namespace
+}  // namespace vx
