@@ -173,6 +173,35 @@ INSTANTIATE_TEST_SUITE_P(Payload, HeldPayloadFile,
                            return std::string(held.param.test_name);
                          });
 
+// --- A settings file held open, with nobody to answer ---------------------------------------
+
+using HeldSettingsUnattended = InstallExeTest;
+
+TEST_F(HeldSettingsUnattended, EndsWith1603AndNoWindowTheFileUnchangedTheReasonLogged) {
+  const std::wstring settings = L"C:\\Apps\\Vexora\\Settings.ini";
+  {
+    Start(L"-server C:\\Apps\\Vexora -quiet");
+    ASSERT_NO_FATAL_FAILURE(ExpectExitCode(0, kInstallLimit));
+  }
+  const std::optional<std::string> before = machine::FileBytes(settings);
+  ASSERT_TRUE(before.has_value());
+  const std::wstring log = TempLogPath(L"vx-held-settings.log");
+  {
+    HeldOpenFile held(settings);
+    ASSERT_TRUE(held.held());
+    Start(L"-server C:\\Apps\\Vexora -suppressDialogs -log \"" + log + L"\" -quiet");
+    // An error box would wait for a person, and the program would not end.
+    ASSERT_NO_FATAL_FAILURE(ExpectExitCode(1603, kInstallLimit));
+  }
+  EXPECT_EQ(machine::FileBytes(settings), before);
+  const std::wstring text = LogText(log);
+  EXPECT_NE(text.find(L"\tError\tCannot open file \"" + settings + L"\"."), std::wstring::npos)
+      << Narrow(text);
+  EXPECT_NE(text.find(L"\tEnd\texit code 1603: Cannot open file \"" + settings + L"\"."),
+            std::wstring::npos)
+      << Narrow(text);
+}
+
 // --- A command line as long as Windows allows -------------------------------------------------
 
 using LongCommandLine = InstallExeTest;

@@ -31,6 +31,29 @@ inline void WriteBytes(const std::wstring& path, const std::string& bytes) {
   ASSERT_TRUE(ok && written == bytes.size()) << Narrow(path);
 }
 
+// A fresh path for an installation log in the temporary folder (no file there yet).
+inline std::wstring TempLogPath(const std::wstring& name) {
+  wchar_t folder[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, folder);
+  const std::wstring path = std::wstring(folder) + name;
+  DeleteFileW(path.c_str());
+  return path;
+}
+
+// The installation log at `path` without its byte-order mark, as UTF-16; empty when there is
+// no file or it does not begin with the UTF-8 byte-order mark.
+inline std::wstring LogText(const std::wstring& path) {
+  const std::string bytes = machine::FileBytes(path).value_or("");
+  if (bytes.rfind("\xEF\xBB\xBF", 0) != 0) return L"";
+  const std::string utf8 = bytes.substr(3);
+  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                                    static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring text(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
+                      text.data(), n);
+  return text;
+}
+
 class InstallExeTest : public testing::Test {
  protected:
   void SetUp() override {

@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -276,6 +278,106 @@ TEST_F(Installation, UpdateKeepsForeignSettingsAndFollowsTheNewChoices) {
   EXPECT_EQ(RunValue(), L"\"C:\\Apps\\Vexora\\Vexora.exe\"");
 }
 
+// --- The installation log -------------------------------------------------------------------
+
+std::wstring Lower(std::wstring text) {
+  CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
+// The log's lines, each split into its fields at the tabs.
+std::vector<std::vector<std::wstring>> LogLines(const std::wstring& text) {
+  std::vector<std::vector<std::wstring>> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(L"\r\n", at);
+    if (end == std::wstring::npos) end = text.size();
+    std::vector<std::wstring> fields;
+    for (size_t from = at;;) {
+      const size_t tab = text.find(L'\t', from);
+      if (tab == std::wstring::npos || tab > end) {
+        fields.push_back(text.substr(from, end - from));
+        break;
+      }
+      fields.push_back(text.substr(from, tab - from));
+      from = tab + 1;
+    }
+    lines.push_back(fields);
+    at = end + 2;
+  }
+  return lines;
+}
+
+TEST_F(Installation, TheLogNamesEverythingTheRunLeft) {
+  const std::wstring log = TempLogPath(L"vx-full-installation.log");
+  ASSERT_NO_FATAL_FAILURE(
+      InstallQuietly(kFullInstallation + L" -systemService -log \"" + log + L"\""));
+  const std::wstring text = LogText(log);
+  ASSERT_FALSE(text.empty()) << "no log in UTF-8 with a byte-order mark";
+  const std::vector<std::vector<std::wstring>> lines = LogLines(text);
+
+  // What the lines say was done to what, with success.
+  std::set<std::wstring> named;
+  for (const std::vector<std::wstring>& line : lines) {
+    ASSERT_GE(line.size(), 3u) << Narrow(line[0]);
+    EXPECT_TRUE(std::regex_match(line[0], std::wregex(LR"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})")))
+        << Narrow(line[0]);
+    if (line.size() < 4 || line[3] != L"ok") continue;
+    const std::wstring& action = line[1];
+    const std::wstring& target = line[2];
+    auto before = [&](const wchar_t* separator) {
+      return Lower(target.substr(0, target.find(separator)));
+    };
+    if (action == L"Copy file")
+      named.insert(Lower(target.substr(target.find(L" -> ") + 4)));
+    else if (action == L"Write shortcut")
+      named.insert(before(L" -> "));
+    else if (action == L"Replace file")
+      named.insert(before(L" with "));
+    else if (action == L"Write profile value")
+      named.insert(before(L" ["));
+    else if (action == L"Write registry value" || action == L"Register service")
+      named.insert(before(L" = "));
+  }
+
+  // Every file the run left, read back from the machine.
+  std::vector<std::wstring> left;
+  for (const std::wstring& folder : {kServer, kAdmin, Group()})
+    for (const m::FolderEntry& entry : m::ListFolder(folder))
+      if (!entry.folder) left.push_back(folder + L"\\" + entry.name);
+  for (const std::wstring& shortcut : LooseShortcuts())
+    if (PathExists(shortcut)) left.push_back(shortcut);
+  EXPECT_EQ(left.size(), 23u) << "9 server files, 5 administration files, 7 in the group, 2 links";
+  for (const std::wstring& path : left)
+    EXPECT_TRUE(named.count(Lower(path))) << Narrow(path) << " is not in the log";
+  for (const wchar_t* value : {L"ImagePath", L"Description"}) {
+    EXPECT_TRUE(ServiceKeyValue(value).has_value()) << Narrow(value);
+    EXPECT_TRUE(
+        named.count(Lower(L"HKEY_LOCAL_MACHINE\\" + std::wstring(m::kServiceKey) + L"\\" + value)))
+        << Narrow(value) << " is not in the log";
+  }
+  EXPECT_TRUE(m::ReadService(m::kServiceName).exists);
+  EXPECT_TRUE(named.count(L"vexorasvc")) << "the service is not in the log";
+  // The service starts the server, not the Run value: its removal is logged.
+  EXPECT_FALSE(RunValue().has_value());
+  EXPECT_NE(text.find(L"\tDelete registry value\tHKEY_LOCAL_MACHINE\\" + std::wstring(m::kRunKey) +
+                      L"\\Vexora\t"),
+            std::wstring::npos);
+
+  EXPECT_NE(text.find(L"-password *** "), std::wstring::npos);
+  EXPECT_EQ(text.find(L"-password pw"), std::wstring::npos) << "the password is in the log";
+  EXPECT_EQ(lines.back()[1], L"End");
+  EXPECT_EQ(lines.back()[2], L"exit code 0: installed");
+}
+
+TEST_F(Installation, ALogThatCannotBeWrittenStopsNothing) {
+  ASSERT_NO_FATAL_FAILURE(
+      InstallQuietly(L"-server C:\\Apps\\Vexora -log C:\\NoSuchFolder\\setup.log -quiet"));
+  EXPECT_EQ(Bytes(kS + L"Vexora.exe"), Bytes(Payload(L"Vexora.exe")));
+  EXPECT_TRUE(PathExists(kS + L"Settings.ini"));
+  EXPECT_FALSE(PathExists(L"C:\\NoSuchFolder"));
+}
+
 // --- A server program in use -----------------------------------------------------------------
 
 class RunningServer : public Installation {
@@ -343,6 +445,28 @@ TEST_F(RunningServer, AbortEndsTheSetupAtOnceAsCancelledByTheUser) {
   // Nothing after the question: no copies, no settings.
   EXPECT_FALSE(PathExists(kS + L"InstallService.bat"));
   EXPECT_FALSE(PathExists(kS + L"Settings.ini"));
+}
+
+TEST_F(RunningServer, SuppressedDialogsEndTheProgramAndReplaceItUnasked) {
+  const std::wstring log = TempLogPath(L"vx-running-server.log");
+  Start(L"-server C:\\Apps\\Vexora -suppressDialogs -log \"" + log + L"\" -quiet");
+  // Nobody answers: the question is not asked.
+  ExpectExitCode(0, kInstallLimit);
+  EXPECT_EQ(server_->WaitForEnd(Millis(0)), std::optional<DWORD>(0)) << "not terminated";
+  EXPECT_EQ(Bytes(program_file_), Bytes(Payload(L"Vexora.exe")));
+  EXPECT_TRUE(PathExists(kS + L"Settings.ini"));
+  const std::wstring text = LogText(log);
+  size_t at = 0;
+  for (const std::wstring& step : std::vector<std::wstring>{
+           L"\tQuestion\tVexora seems to be running, please close it to continue installation.\r\n",
+           std::wstring(L"\tAnswer\tYes (unattended run)\r\n"),
+           L"\tEnd process\t" + program_file_ + L"\tok\r\n",
+           L"\tCopy file\t" + Payload(L"Vexora.exe") + L" -> " + program_file_ + L"\tok\r\n",
+           std::wstring(L"\tEnd\texit code 0: installed\r\n")}) {
+    at = text.find(step, at);
+    ASSERT_NE(at, std::wstring::npos) << "not in its place: " << Narrow(step) << "\n"
+                                      << Narrow(text);
+  }
 }
 
 // --- A German user --------------------------------------------------------------------------
