@@ -7,7 +7,8 @@
 //   - each folder edit and both password edits hold the form's default when their option is not
 //     reached, else the (ANSI to UTF-16 converted) argument after the last such option, or
 //     nothing when that option is the last argument;
-//   - with arguments, a box is ticked exactly when an option reached names it: the load box
+//   - with arguments, a box is ticked exactly when an option reached names it: both install
+//     boxes also by -suite, the load box
 //     of the server also by -systemService, and the server's desktop box only when it is named
 //     after the first -systemService (which unticks it) or there is none;
 //   - without arguments the form keeps every box, every edit and its course as designed.
@@ -124,6 +125,9 @@ enum class Option {
   AdminAtBoot,
   Password,
   Quiet,
+  Suite,
+  Log,
+  SuppressDialogs,
   Help
 };
 
@@ -138,6 +142,9 @@ Option Named(std::string_view arg) {
       {"-adminatboot", Option::AdminAtBoot},
       {"-password", Option::Password},
       {"-quiet", Option::Quiet},
+      {"-suite", Option::Suite},
+      {"-log", Option::Log},
+      {"-suppressdialogs", Option::SuppressDialogs},
       {"-help", Option::Help},
       {"/help", Option::Help},
       {"-?", Option::Help},
@@ -148,7 +155,7 @@ Option Named(std::string_view arg) {
 }
 
 bool TakesValue(Option o) {
-  return o == Option::Server || o == Option::Admin || o == Option::Password;
+  return o == Option::Server || o == Option::Admin || o == Option::Password || o == Option::Log;
 }
 
 // One option the walk reaches: its place in the argument list and what it names.
@@ -224,11 +231,11 @@ void CheckWalk(const std::vector<Ansi>& args, const Choices& designed, Course co
     if (r.option == Option::ServerOnDesktop) last_desktop = r.at;
   }
   Ticks expected{};
-  expected[kServer] = reaches(Option::Server);
+  expected[kServer] = reaches(Option::Server) || reaches(Option::Suite);
   expected[kLoadServer] = reaches(Option::ServerAtBoot) || reaches(Option::SystemService);
   expected[kServerDesktop] = last_desktop && (!first_service || *last_desktop > *first_service);
   expected[kService] = reaches(Option::SystemService);
-  expected[kAdmin] = reaches(Option::Admin);
+  expected[kAdmin] = reaches(Option::Admin) || reaches(Option::Suite);
   expected[kLoadAdmin] = reaches(Option::AdminAtBoot);
   expected[kAdminDesktop] = reaches(Option::AdminOnDesktop);
   expected[kAccount] = reaches(Option::Password);
