@@ -11,7 +11,8 @@ packages=(
   wine64 fonts-wine xvfb x11-utils imagemagick
   fonts-wqy-microhei fonts-dejavu-core
   clang-format clang libclang-rt-14-dev
-  python3
+  python3 python3-jsonschema python3-yaml
+  osslsigncode openssl
 )
 
 missing=()

@@ -155,8 +155,10 @@ TEST_P(UnattendedSwitch, InstallsBothProgramsWhereTheWizardProposes) {
   if (c.with_log) {
     const std::optional<std::string> log = m::FileBytes(LogFile());
     ASSERT_TRUE(log.has_value()) << "no log at " << Narrow(LogFile());
-    EXPECT_NE(log->find("VexoraAdmin.exe"), std::string::npos)
-        << "the log does not name the administration program it installed:\n"
+    // The log is UTF-8 and names each file it copied by its full path.
+    const std::string admin = Narrow(programs[1].installed);
+    EXPECT_NE(log->find(admin), std::string::npos)
+        << "the log does not name " << admin << ", which it installed:\n"
         << *log;
   }
 }
@@ -166,8 +168,8 @@ INSTANTIATE_TEST_SUITE_P(WingetManifest, UnattendedSwitch,
                                          UnattendedCase{"SilentWithProgress", false,
                                                         "SilentWithProgress"},
                                          UnattendedCase{"Silent", true, "SilentWithLog"}),
-                         [](const testing::TestParamInfo<UnattendedCase>& info) {
-                           return std::string(info.param.test_name);
+                         [](const testing::TestParamInfo<UnattendedCase>& run) {
+                           return std::string(run.param.test_name);
                          });
 
 }  // namespace
