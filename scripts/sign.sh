@@ -35,12 +35,14 @@ program=$1
 [[ -n ${VX_SIGN_PKCS12:-} ]] || exit 0
 
 # The password stays in this shell: no program started from here gets it in its environment.
+# An empty one (a certificate without a password, an empty secret) counts as none: osslsigncode
+# cannot read an empty password from a pipe.
 has_password=0
-if [[ -v VX_SIGN_PASSWORD ]]; then
+if [[ -n ${VX_SIGN_PASSWORD:-} ]]; then
   has_password=1
   password=$VX_SIGN_PASSWORD
-  unset VX_SIGN_PASSWORD
 fi
+unset VX_SIGN_PASSWORD
 
 fail() {
   echo "sign: $*; $program removed" >&2

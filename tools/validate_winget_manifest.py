@@ -4,8 +4,8 @@
     validate_winget_manifest.py --schema-dir DIR --installer INSTALL_EXE MANIFEST_DIR
 
 DIR holds the official schemas (manifest.version.X.json, manifest.installer.X.json,
-manifest.defaultLocale.X.json, manifest.locale.X.json for the manifest version X); they are not
-part of this repository. Every *.yaml file in MANIFEST_DIR is checked:
+manifest.defaultLocale.X.json, manifest.locale.X.json for the manifest version X), as
+third_party/winget-schema-1.10.0 keeps them. Every *.yaml file in MANIFEST_DIR is checked:
   - its first line names its schema as the official manifests do
     (`# yaml-language-server: $schema=https://aka.ms/winget-manifest.TYPE.X.schema.json`);
   - it is YAML without repeated keys, and valid against the schema of its ManifestType and

@@ -314,6 +314,8 @@ class RecordingOs::Sync : public Synchronization {
 
   ErrorCode AcquireMutex(const Ansi& name, MessagePump& app,
                          std::unique_ptr<HeldMutex>& held) override {
+    // The wait may be long (another run waits for a person): the log says what it waits for.
+    r_.Outcome("Wait for mutex", name, "waiting");
     const ErrorCode result = inner_.AcquireMutex(name, app, held);
     r_.Record(held && held->TakenOver() ? "Take over mutex of an ended run" : "Take mutex", name,
               result);

@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "install/installation_log.h"
@@ -16,18 +18,45 @@
 namespace vx {
 namespace {
 
-// The text of the exception being handled, as the last-resort handler shows it.
-Utf16 CurrentErrorText(const os::Locale& locale) {
-  try {
-    throw;
-  } catch (const Error& e) {
-    return e.message();
-  } catch (const std::exception& e) {
-    return locale.FromAnsi(e.what());
-  } catch (...) {
-    return u"Unknown error";
-  }
+// The text of an error, as the last-resort handler shows it.
+Utf16 ErrorText(const std::exception& e, const os::Locale& locale) {
+  if (const auto* error = dynamic_cast<const Error*>(&e)) return error->message();
+  return locale.FromAnsi(e.what());
 }
+
+// The application as the program hands it on. The error boxes the wizard form shows while it
+// is made (a language that cannot be loaded) wait until the command line has said whether a
+// person is there to read them.
+class HoldingApplication : public ui::Application {
+ public:
+  explicit HoldingApplication(ui::Application& app) : app_(app) {}
+
+  int ShowModal(ui::Form& form) override { return app_.ShowModal(form); }
+  void Run(ui::Form& main_form) override { app_.Run(main_form); }
+  void Terminate() override { app_.Terminate(); }
+  void Repaint(ui::Form& form) override { app_.Repaint(form); }
+  void ProcessMessages() override { app_.ProcessMessages(); }
+  int ShowMessageDialog(const MessageDialogPlan& plan, int x, int y) override {
+    return app_.ShowMessageDialog(plan, x, y);
+  }
+  void ShowErrorBox(const Utf16& text) override {
+    if (holding_)
+      held_.push_back(text);
+    else
+      app_.ShowErrorBox(text);
+  }
+
+  // Ends the holding; the texts held, in order.
+  std::vector<Utf16> Release() {
+    holding_ = false;
+    return std::move(held_);
+  }
+
+ private:
+  ui::Application& app_;
+  bool holding_ = true;
+  std::vector<Utf16> held_;
+};
 
 Utf16 CourseText(Course course, const install::Unattended& unattended) {
   switch (course) {
@@ -55,7 +84,8 @@ void LogStart(install::InstallationLog& log, const os::Os& os, std::string_view 
 
 }  // namespace
 
-int RunSetup(std::string_view command_line, os::Os& machine, ui::Application& app) {
+int RunSetup(std::string_view command_line, os::Os& machine, ui::Application& application) {
+  HoldingApplication app(application);
   // Every change the setup makes to the machine passes the recording services; the log, when
   // one is asked for, becomes their journal once the command line is known.
   os::RecordingOs recording(machine);
@@ -83,6 +113,17 @@ int RunSetup(std::string_view command_line, os::Os& machine, ui::Application& ap
   auto end = [&](uint32_t exit_code, const Utf16& why) {
     if (log) log->End(exit_code, why);
   };
+  // Where nobody reads an error box, the log and the standard error say it.
+  auto say = [&](const Utf16& text) {
+    if (log) log->Note("Error", text);
+    machine.system.WriteStandardError("Install: " + machine.locale.ToAnsi(text) + "\r\n");
+  };
+  for (const Utf16& text : app.Release()) {
+    if (unattended.suppress_dialogs)
+      say(text);
+    else
+      app.ShowErrorBox(text);
+  }
 
   switch (course) {
     case Course::Usage:
@@ -93,8 +134,8 @@ int RunSetup(std::string_view command_line, os::Os& machine, ui::Application& ap
       const install::SetupChoices choices = main->Choices();
       try {
         main->DoInstallation(false);
-      } catch (...) {
-        const Utf16 why = CurrentErrorText(machine.locale);
+      } catch (const std::exception& e) {
+        const Utf16 why = ErrorText(e, machine.locale);
         // Without a person to read the error box: the log and the standard error say why.
         if (!unattended.suppress_dialogs) {
           end(1, why);

@@ -310,8 +310,8 @@ std::vector<std::vector<std::wstring>> LogLines(const std::wstring& text) {
 
 TEST_F(Installation, TheLogNamesEverythingTheRunLeft) {
   const std::wstring log = TempLogPath(L"vx-full-installation.log");
-  ASSERT_NO_FATAL_FAILURE(
-      InstallQuietly(kFullInstallation + L" -systemService -log \"" + log + L"\""));
+  ASSERT_NO_FATAL_FAILURE(InstallQuietly(
+      kFullInstallation + L" -systemService -password \"Zq9 Secret\" -log \"" + log + L"\""));
   const std::wstring text = LogText(log);
   ASSERT_FALSE(text.empty()) << "no log in UTF-8 with a byte-order mark";
   const std::vector<std::vector<std::wstring>> lines = LogLines(text);
@@ -365,7 +365,7 @@ TEST_F(Installation, TheLogNamesEverythingTheRunLeft) {
             std::wstring::npos);
 
   EXPECT_NE(text.find(L"-password *** "), std::wstring::npos);
-  EXPECT_EQ(text.find(L"-password pw"), std::wstring::npos) << "the password is in the log";
+  EXPECT_EQ(text.find(L"Zq9"), std::wstring::npos) << "the password is in the log";
   EXPECT_EQ(lines.back()[1], L"End");
   EXPECT_EQ(lines.back()[2], L"exit code 0: installed");
 }

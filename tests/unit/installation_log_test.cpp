@@ -9,6 +9,7 @@
 #include <string>
 
 #include "install/installation.h"
+#include "install/installation_log.h"
 #include "os/fake/fake_os.h"
 #include "setup/program.h"
 #include "wizard/main_form.h"
@@ -74,6 +75,7 @@ T | Command line | Install.exe -server "C:\Program Files\Vexora" -admin C:\Admin
 T | User language | 1033 (English (United States))
 T | Course | quiet installation, dialogs suppressed
 T | Installation | server into "C:\Program Files\Vexora\" with system service, administration account; administration program into "C:\Admin\" with start at logon, desktop shortcut; language 1033, payload from "C:\Setup"
+T | Wait for mutex | Global\VexoraSuiteSetupRun | waiting
 T | Take mutex | Global\VexoraSuiteSetupRun | ok
 T | Create folder | C:\Users\user\Start Menu\Programs\Vexora Suite\ | ok
 T | Create folder | C:\Program Files\Vexora | ok
@@ -126,7 +128,6 @@ T | Installation | complete
 T | End | exit code 0: installed
 )");
   EXPECT_EQ(log.find("s3"), std::string::npos) << "the password is in the log";
-  EXPECT_EQ(log.find("s3"), std::string::npos) << "the password is in the log";
 }
 
 TEST_F(UnattendedRun, NeverLogsThePassword) {
@@ -149,48 +150,76 @@ TEST_F(UnattendedRun, NeverLogsThePassword) {
     EXPECT_NE(log.find("Command line"), std::string::npos) << log;
     EXPECT_EQ(log.find(c.password), std::string::npos) << log;
     EXPECT_NE(log.find("-password ***"), std::string::npos) << log;
+    EXPECT_EQ(fake_.system.standard_error.find(c.password), std::string::npos);
   }
 }
 
 // What -suppressDialogs answers where the run would wait for a person, and how the run ends.
 TEST_F(UnattendedRun, AnswersEveryQuestionWithoutADialog) {
   const Ansi server = "C:\\S\\Vexora.exe";
-  const std::string quiet = "-server C:\\S -systemService -log C:\\Logs\\setup.log -quiet ";
+  const std::string unattended = "-log C:\\Logs\\setup.log -quiet -suppressDialogs ";
   struct Case {
     const char* name;
     std::function<void(os::FakeOs&)> arrange;
     const char* options;
     int exit_code;
+    size_t answers;                   // questions answered
     std::vector<const char*> in_log;  // in this order
     const char* standard_error;       // empty: nothing written there
   } cases[] = {
       {"a running server is ended and replaced",
        [&](os::FakeOs& m) {
          m.files.AddFile(server, "old");
+         m.processes.Start(server, {7});
+       },
+       "-server C:\\S -systemService",
+       0,
+       1,
+       {"Question\tVexora seems to be running", "Answer\tYes (unattended run)",
+        "Remove tray icons\tC:\\S\\Vexora.exe\t1 removed", "End process\tC:\\S\\Vexora.exe\tok",
+        "Wait for process to end\tC:\\S\\Vexora.exe\tended",
+        "Copy file\tC:\\Setup\\Vexora.exe -> C:\\S\\Vexora.exe\tok", "End\texit code 0: installed"},
+       ""},
+      {"the service of an earlier installation is stopped, then removed",
+       [&](os::FakeOs& m) {
+         m.files.AddFile(server, "old");
+         m.services.Install("VexoraSvc", "Vexora", "\"C:\\S\\Vexora.exe\" /service",
+                            os::kServiceRunning);
          m.processes.Start(server);
        },
-       "-suppressDialogs",
+       "-server C:\\S",
        0,
-       {"Question\tVexora seems to be running", "Answer\tYes (unattended run)",
-        "End process\tC:\\S\\Vexora.exe\tok",
-        "Copy file\tC:\\Setup\\Vexora.exe -> C:\\S\\Vexora.exe\tok", "End\texit code 0: installed"},
+       1,
+       {"Answer\tYes (unattended run)", "Stop service\tVexoraSvc\tok",
+        "End process\tC:\\S\\Vexora.exe\tok", "Remove service\tVexoraSvc\tok",
+        "End\texit code 0: installed"},
        ""},
       {"a server that cannot be ended fails the run after three passes",
        [&](os::FakeOs& m) {
          m.files.AddFile(server, "old");
          m.processes.process(m.processes.Start(server)).refuse_termination = true;
        },
-       "-suppressDialogs",
+       "-server C:\\S -systemService",
        1603,
-       {"Answer\tYes (unattended run)", "Answer\tYes (unattended run)",
-        "Answer\tYes (unattended run)",
+       3,
+       {"End process\tC:\\S\\Vexora.exe\trefused",
+        "Wait for process to end\tC:\\S\\Vexora.exe\tstill running",
         "Error\tThe program \"C:\\S\\Vexora.exe\" is in use and could not be ended.",
         "End\texit code 1603: The program"},
        "Install: The program \"C:\\S\\Vexora.exe\" is in use and could not be ended.\r\n"},
+      {"a service of that name registered already goes past unsaid",
+       [](os::FakeOs& m) { m.faults.FailCall("CreateServiceA", os::kErrorAccessDenied); },
+       "-server C:\\S -systemService",
+       0,
+       0,
+       {"Register service\tVexoraSvc = \"C:\\S\\Vexora.exe\" /service\terror 5: Access is denied.",
+        "End\texit code 0: installed"},
+       ""},
       {"a refused service registration goes past as after OK",
        [](os::FakeOs& m) { m.faults.FailCall("RegSetValue", os::kErrorAccessDenied); },
-       "-suppressDialogs",
+       "-server C:\\S -systemService",
        0,
+       1,
        {"Register service\tVexoraSvc",
         "ImagePath = \"C:\\S\\Vexora.exe\" /service\terror 5: Access is denied.",
         "Question\tCould not register as a service:Failed to set data for 'ImagePath'",
@@ -202,8 +231,9 @@ TEST_F(UnattendedRun, AnswersEveryQuestionWithoutADialog) {
          m.files.AddFile("C:\\S\\Settings.ini", "[INI-Version]\r\n");
          m.files.Hold("C:\\S\\Settings.ini", os::kErrorSharingViolation);
        },
-       "-suppressDialogs",
+       "-server C:\\S -systemService",
        1603,
+       0,
        {"Error\tCannot open file", "End\texit code 1603: Cannot open file"},
        "Install: Cannot open file"},
   };
@@ -211,10 +241,15 @@ TEST_F(UnattendedRun, AnswersEveryQuestionWithoutADialog) {
     SCOPED_TRACE(c.name);
     SetupMachine m;
     c.arrange(m.fake_);
-    EXPECT_EQ(m.Install(quiet + c.options), c.exit_code);
+    EXPECT_EQ(m.Install(unattended + c.options), c.exit_code);
     EXPECT_TRUE(m.app_.dialogs.empty()) << "a dialog waits for a person";
     EXPECT_TRUE(m.app_.error_boxes.empty()) << "an error box waits for a person";
     const std::string log = m.Log();
+    size_t answers = 0;
+    for (size_t at = log.find("\tAnswer\t"); at != std::string::npos;
+         at = log.find("\tAnswer\t", at + 1))
+      ++answers;
+    EXPECT_EQ(answers, c.answers) << log;
     size_t at = 0;
     for (const char* line : c.in_log) {
       at = log.find(line, at);
@@ -239,7 +274,31 @@ TEST_F(UnattendedRun, LeavesTheQuestionsToAPersonOtherwise) {
     m.fake_.processes.Start(server);
     EXPECT_EQ(m.Install("-server C:\\S -log C:\\Logs\\setup.log -quiet"), 0);
     EXPECT_EQ(m.app_.dialogs.size(), 1u);
-    EXPECT_NE(m.Log().find("Answer\tYes\r\n"), std::string::npos) << m.Log();
+    const std::string log = m.Log();
+    const size_t question = log.find("\tQuestion\tVexora seems to be running");
+    EXPECT_NE(question, std::string::npos) << log;
+    EXPECT_NE(log.find("\tAnswer\tYes\r\n", question), std::string::npos) << log;
+  }
+  {
+    SCOPED_TRACE("Abort: cancelled by the user");
+    SetupMachine m;
+    m.fake_.files.AddFile(server, "old");
+    m.fake_.processes.Start(server);
+    m.app_.dialog_answers = {mrAbort};
+    EXPECT_EQ(m.Install("-server C:\\S -log C:\\Logs\\setup.log -quiet"), 1602);
+    const std::string log = m.Log();
+    EXPECT_NE(log.find("\tAnswer\tAbort\r\n"), std::string::npos) << log;
+    const std::string last = "\tEnd\texit code 1602: cancelled by the user\r\n";
+    EXPECT_EQ(log.rfind(last), log.size() - last.size()) << log;
+  }
+  {
+    SCOPED_TRACE("the usage window");
+    SetupMachine m;
+    EXPECT_EQ(m.Install("-log C:\\Logs\\setup.log -?"), 0);
+    const std::string log = m.Log();
+    EXPECT_NE(log.find("\tCourse\tusage window\r\n"), std::string::npos) << log;
+    const std::string last = "\tEnd\texit code 0: the usage window was closed\r\n";
+    EXPECT_EQ(log.rfind(last), log.size() - last.size()) << log;
   }
   {
     SCOPED_TRACE("the wizard");
@@ -261,6 +320,43 @@ TEST_F(UnattendedRun, LeavesTheQuestionsToAPersonOtherwise) {
     EXPECT_NE(m.Log().find("End\texit code 1: Cannot open file"), std::string::npos) << m.Log();
     EXPECT_EQ(m.fake_.system.standard_error, "");
   }
+}
+
+// The error box of a language that cannot be loaded, shown while the form is made, waits for
+// the command line: an unattended run logs it and goes on, any other run shows it.
+TEST_F(UnattendedRun, HoldsTheFormsErrorBoxUntilItKnowsWhoWatches) {
+  for (const bool suppressed : {true, false}) {
+    SCOPED_TRACE(suppressed ? "suppressed" : "shown");
+    SetupMachine m;
+    m.fake_.locale.user_langid = 1031;
+    m.fake_.resources.Remove(u"LNG_GERMAN_GERMANY");
+    EXPECT_EQ(m.Install(std::string("-suite -quiet -log C:\\Logs\\setup.log") +
+                        (suppressed ? " -suppressDialogs" : "")),
+              0);
+    EXPECT_TRUE(m.fake_.files.FileExists("C:\\Program Files\\Vexora\\Vexora.exe"));
+    const std::string log = m.Log();
+    if (suppressed) {
+      EXPECT_TRUE(m.app_.error_boxes.empty());
+      EXPECT_NE(log.find("\tError\t"), std::string::npos) << log;
+      EXPECT_EQ(m.fake_.system.standard_error.rfind("Install: ", 0), 0u);
+    } else {
+      EXPECT_EQ(m.app_.error_boxes.size(), 1u);
+      EXPECT_EQ(log.find("\tError\t"), std::string::npos) << log;
+    }
+  }
+}
+
+// Tabs part a line's fields and CR LF ends it: inside a text they become blanks.
+TEST(InstallationLog, KeepsEveryTextOnItsLineAndInItsField) {
+  os::FakeOs fake;
+  fake.files.AddDirectory("C:\\Logs");
+  install::InstallationLog log(fake.os, kLog);
+  log.Note("Question", u"first line\r\nsecond\tcolumn\nthird");
+  log.Record("Copy file", u"a -> b", os::kErrorAccessDenied);
+  EXPECT_EQ(std::regex_replace(*fake.files.Text(kLog), std::regex(R"(\d\d:\d\d:\d\d\.\d{3})"), "T"),
+            std::string(kBom) +
+                "2026-12-15 T\tQuestion\tfirst line  second column third\r\n"
+                "2026-12-15 T\tCopy file\ta -> b\terror 5: Access is denied.\r\n");
 }
 
 // A log that cannot be written is said once on the standard error; the installation goes on.

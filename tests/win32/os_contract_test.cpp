@@ -465,6 +465,30 @@ TYPED_TEST(OsContract, RewritesInPlaceWhatOthersShareForWriting) {
   EXPECT_FALSE(this->side.Read(this->At("none.ini")));
 }
 
+// A log file: created with its lead, appended to (never truncated), also while another program
+// reads it sharing writing; not where its folder is missing or it is held without sharing.
+TYPED_TEST(OsContract, AppendsToAFileWithALeadOnlyWhenItIsEmpty) {
+  auto& files = this->side.files();
+  const Ansi log = this->At("setup.log");
+  EXPECT_EQ(files.AppendToFile(log, B("BOM"), B("one\r\n")), kErrorSuccess);
+  EXPECT_EQ(files.AppendToFile(log, B("BOM"), B("two\r\n")), kErrorSuccess);
+  this->side.HoldSharingWrites(log);
+  EXPECT_EQ(files.AppendToFile(log, B("BOM"), B("three\r\n")), kErrorSuccess);
+  this->side.Release(log);
+  EXPECT_EQ(this->Text(log), "BOMone\r\ntwo\r\nthree\r\n");
+
+  this->side.Put(this->At("earlier.log"), "");
+  EXPECT_EQ(files.AppendToFile(this->At("earlier.log"), B("BOM"), B("x")), kErrorSuccess);
+  EXPECT_EQ(this->Text(this->At("earlier.log")), "BOMx");
+
+  this->side.Hold(log);
+  EXPECT_EQ(files.AppendToFile(log, B("BOM"), B("four\r\n")), kErrorSharingViolation);
+  this->side.Release(log);
+  EXPECT_EQ(this->Text(log), "BOMone\r\ntwo\r\nthree\r\n");
+  EXPECT_EQ(files.AppendToFile(this->At("missing\\setup.log"), B("BOM"), B("x")),
+            kErrorPathNotFound);
+}
+
 TYPED_TEST(OsContract, ProfileWritesKeepOtherEntries) {
   auto& profile = this->side.profile();
   const Ansi url = this->At("Vexora Suite Online.url");

@@ -39,10 +39,11 @@ class FakeClock : public Clock {
   static bool Reached(uint32_t now, uint32_t at) { return static_cast<int32_t>(now - at) >= 0; }
 };
 
-// What FakeSystem::ExitProcess throws in place of ending the test.
-struct ProcessExit : std::runtime_error {
-  explicit ProcessExit(uint32_t code)
-      : std::runtime_error("process ended with " + std::to_string(code)), exit_code(code) {}
+// What FakeSystem::ExitProcess throws in place of ending the test: no std::exception, so that
+// the program's own handlers, which would never see the process end, do not take it for an
+// error.
+struct ProcessExit {
+  explicit ProcessExit(uint32_t code) : exit_code(code) {}
   uint32_t exit_code;
 };
 
