@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (tests/fuzz, clang's libFuzzer with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs each for a bounded time: the translation-data readers,
+# UndefinedBehaviorSanitizer) and runs each for a bounded time, as many at once as there are
+# processors (VX_FUZZ_JOBS): the translation-data readers,
 # starting from the program's own data, and the property targets of the command line and of the
 # settings files' line lists, starting from the seeds in tests/fuzz/seeds (with the option
 # names and line ends of tests/fuzz/*.dict). Fails on the first crash, violated property,
@@ -42,25 +43,48 @@ dictionary() {
   esac
 }
 
-failed=0
-for target in translation_reader constants_table translation_map command_line_split \
-  command_line_walk line_list; do
-  corpus=$build/corpus/$target
-  seeds=$build/seeds-$target
+# Runs one target for its time; says how it went in $build/$target.result.
+fuzz_one() {
+  local target=$1 corpus=$build/corpus/$1 seeds=$build/seeds-$1 log=$build/$1.log runs
   mkdir -p "$corpus" "$seeds"
   # shellcheck disable=SC2046
   cp -f $(seed_files "$target") "$seeds/"
-  log=$build/$target.log
   # shellcheck disable=SC2046
   if "$build/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     $(dictionary "$target") -print_final_stats=1 -artifact_prefix="$build/" \
     "$corpus" "$seeds" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-    echo "fuzz: $target: ${runs:-?} inputs in ${seconds}s, no failure"
+    echo "fuzz: $target: ${runs:-?} inputs in ${seconds}s, no failure" >"$build/$target.result"
   else
-    echo "fuzz: $target FAILED; its log ($log) ends with:"
-    tail -n 40 "$log"
-    failed=1
+    {
+      echo "fuzz: $target FAILED; its log ($log) ends with:"
+      tail -n 40 "$log"
+    } >"$build/$target.result"
+    return 1
   fi
+}
+
+# As many targets at a time as the machine has processors (each fuzzer runs on one); the
+# results in a fixed order.
+targets=(translation_reader constants_table translation_map command_line_split command_line_walk
+  line_list)
+parallel=${VX_FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
+failed=0
+running=0
+rm -f "$build"/*.result
+for target in "${targets[@]}"; do
+  if ((running >= parallel)); then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
+  fuzz_one "$target" &
+  running=$((running + 1))
+done
+while ((running > 0)); do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+for target in "${targets[@]}"; do
+  cat "$build/$target.result"
 done
 exit "$failed"

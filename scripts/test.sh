@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, builds the three targets (native, win64, win32) and
-# runs the native unit tests, then the same under AddressSanitizer and UndefinedBehaviorSanitizer
-# (native-asan), and the win64 tests under Wine (unit and end-to-end tests).
+# runs the native unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (native-asan),
+# and the win64 tests under Wine (unit and end-to-end tests).
 # 32-bit programs cannot run on these machines, so the win32 build is only built (the program
 # alone, without its tests).
 # Exits non-zero when any step fails; the last line sums up.
@@ -41,19 +41,32 @@ summary() {
 
 step setup scripts/setup.sh || summary
 
-for preset in native native-asan win64 win32; do
-  step "configure $preset" cmake --preset "$preset" &&
-    step "build $preset" cmake --build --preset "$preset" -j "$jobs" &&
-    case $preset in
-      native) step "test native" ctest --preset native --timeout 900 ;;
-      native-asan) step "test native-asan" ctest --preset native-asan --timeout 900 ;;
-      win64)
-        step "test win64" ctest --preset win64 --timeout 900
-        # End the build's Wine processes and X display at once rather than when idle.
-        scripts/wine-exec.sh --stop build/win64 || true
-        ;;
-    esac
-done
+# The native unit tests run once, under the sanitizers: a plain native build would compile the
+# same sources again for the same tests (the native preset stays for working on the code).
+step "configure native-asan" cmake --preset native-asan &&
+  step "build native-asan" cmake --build --preset native-asan -j "$jobs" &&
+  step "test native-asan" ctest --preset native-asan --timeout 900
+
+# The i686 program is built alongside the x86_64 build and its tests, one job at a time: the
+# Wine tests leave a processor idle for most of their run.
+win32_log=build/win32-build.log
+mkdir -p build
+{ cmake --preset win32 && cmake --build --preset win32 -j 1; } >"$win32_log" 2>&1 &
+win32_build=$!
+# Shows the i686 build's output once it has ended; its status.
+finish_win32() {
+  local status=0
+  wait "$win32_build" || status=$?
+  cat "$win32_log"
+  return "$status"
+}
+
+step "configure win64" cmake --preset win64 &&
+  step "build win64" cmake --build --preset win64 -j "$jobs" &&
+  step "test win64" ctest --preset win64 --timeout 900
+# End the build's Wine processes and X display at once rather than when idle.
+scripts/wine-exec.sh --stop build/win64 || true
+step "build win32" finish_win32
 
 # The readers of the translation data against malformed input: a bounded run per reader.
 step "fuzz readers" scripts/fuzz.sh "${VX_FUZZ_SECONDS:-20}"

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "base/error.h"
@@ -72,3 +73,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   CoUninitialize();
   return exit_code;
 }
+
+// The C++ runtime's default answer to an exception that nothing catches prints its type,
+// demangled, to a console this program does not have; the demangler alone is a tenth of the
+// program. The last-resort handler above catches everything the program raises, so this ends
+// the program as std::terminate must, without the text.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() {
+  std::abort();
+}
+}  // namespace __gnu_cxx

@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# The benchmark: how long Install.exe takes under Wine, each figure against a floor measured in
+# the same run, as most of a Windows program's time under Wine is Wine's own start.
+#
+#   scripts/bench.sh [--build DIR] [--runs N] [--rounds N] [--win32 DIR] [--trace]
+#
+#   --build DIR   the x86_64 build folder to measure (default build/win64); configured with the
+#                 win64 preset when it has not been. Install.exe, the demo payload and the
+#                 benchmark's own programs (bench/) are built in it first.
+#   --runs N      timed runs of each program (default $VX_BENCH_RUNS, else 7), after one
+#                 untimed run each
+#   --rounds N    walks through all eighteen languages per language-switch run (default 3)
+#   --win32 DIR   the i686 build folder whose Install.exe size is shown (default build/win32;
+#                 only read, never built)
+#   --trace       a trace of the wizard's start-up with the time of each phase (not available
+#                 yet: the program has no start-up timestamps)
+#
+# Everything runs through scripts/wine-exec.sh in a prefix of its own, BUILD/wine/bench-prefix,
+# laid anew from the build's template at the start, as an English user. The programs are started
+# and timed on the Windows side (bench_runner.exe: CreateProcess, then QueryPerformanceCounter
+# at the process's end or when its window is visible), the cases taking turns run by run:
+#
+#   (a) empty    bench_empty.exe, a program that ends at once
+#   (b) floor    bench_floor.exe, the Win32 work of a full quiet installation and nothing else
+#   (c) quiet    Install.exe -server S -admin A -password P -serverAtBoot -serverOnDesktop
+#                -adminOnDesktop -adminAtBoot -quiet
+#   (d) window   bench_minimal_window.exe, one common-controls window of the wizard's size
+#       wizard   Install.exe, until the wizard's window ("Main") is visible
+#
+# Before each run what an installation leaves is removed (untimed). Printed: min, median and
+# max in ms of each, the wizard and the minimal window also until the program first waits for
+# input ("idle": its first painting done), the mean time of one language switch of the wizard
+# form (bench_language_switch.exe, in-process, without and with the painting it causes), the
+# ratios (c - a) / (b - a) and (wizard - a) / (d - a) of the medians (and of the minima, the
+# runs least disturbed by other work), and the size of both Install.exe builds.
+# Environment: $VX_BENCH_JOBS build jobs (default 2).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build/win64
+win32=$root/build/win32
+runs=${VX_BENCH_RUNS:-7}
+rounds=3
+trace=false
+
+usage() {
+  sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'
+  exit 2
+}
+
+while (($#)); do
+  case $1 in
+    --build) build=${2:?--build needs a folder}; shift 2 ;;
+    --runs) runs=${2:?--runs needs a number}; shift 2 ;;
+    --rounds) rounds=${2:?--rounds needs a number}; shift 2 ;;
+    --win32) win32=${2:?--win32 needs a folder}; shift 2 ;;
+    --trace) trace=true; shift ;;
+    -h | --help) usage ;;
+    *) echo "bench: unknown option $1" >&2; usage ;;
+  esac
+done
+[[ $runs =~ ^[1-9][0-9]*$ ]] || { echo "bench: --runs must be a positive number" >&2; exit 2; }
+[[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "bench: --rounds must be a positive number" >&2; exit 2; }
+
+"$root/scripts/setup.sh"
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  (cd "$root" && cmake --preset win64 -B "$build")
+fi
+build=$(cd "$build" && pwd)
+echo "bench: building in $build" >&2
+cmake --build "$build" -j "${VX_BENCH_JOBS:-2}" --target Install demo_payload bench_programs >&2
+
+export VX_BUILD_DIR=$build
+export VX_WINEPREFIX=$build/wine/bench-prefix
+export VX_WINE_TIMEOUT=${VX_WINE_TIMEOUT:-3600}
+# As an English user: Wine takes the language from LC_ALL, which needs no generated locale (the
+# shell's complaint that there is none is left out).
+wine_exec() {
+  LC_ALL=en_US.UTF-8 "$root/scripts/wine-exec.sh" "$@" 2> >(grep -v 'warning: setlocale' >&2)
+}
+wine_exec --fresh "$build"
+trap 'wine_exec --stop "$build" || true' EXIT
+
+# Wine shows the Unix file system as drive Z:.
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+payload=$(windows_path "$build/demo-payload")
+programs=$(windows_path "$build/bench")
+install_exe=$(windows_path "$build/Install.exe")
+server_folder='C:\Program Files\Vexora'
+admin_folder='C:\Program Files\Vexora Administration'
+
+plan=$build/bench/plan.txt
+results=$build/bench/results.txt
+{
+  printf 'reset\t%s\t%s\n' "$server_folder" "$admin_folder"
+  printf 'empty\texit\tsuite\t%s\t"%s\\bench_empty.exe"\n' "$payload" "$programs"
+  printf 'floor\texit\tsuite\t%s\t"%s\\bench_floor.exe" "%s" "%s" P\n' \
+    "$payload" "$programs" "$server_folder" "$admin_folder"
+  printf 'quiet\texit\tsuite\t%s\t"%s" -server "%s" -admin "%s" -password P -serverAtBoot' \
+    "$payload" "$install_exe" "$server_folder" "$admin_folder"
+  printf ' -serverOnDesktop -adminOnDesktop -adminAtBoot -quiet\n'
+  printf 'window\twindow\tsuite\t%s\t"%s\\bench_minimal_window.exe"\n' "$payload" "$programs"
+  printf 'wizard\twindow\tsuite\t%s\t"%s"\n' "$payload" "$install_exe"
+} >"$plan"
+
+echo "bench: $runs timed runs of each program (the cases take turns)" >&2
+wine_exec "$build/bench/bench_runner.exe" "$(windows_path "$plan")" "$runs" >"$results"
+
+echo "bench: $runs runs of $rounds language-list walks in the wizard form" >&2
+for ((i = 0; i < runs; i++)); do
+  wine_exec "$build/bench/bench_language_switch.exe" "$rounds" | sed 's/^/language\t/'
+done >>"$results"
+
+# min median max of the values of "CASE<tab>MEASURE".
+stats() {
+  awk -F'\t' -v c="$1" -v m="$2" '$1 == c && $2 == m { print $3 }' "$results" | sort -g |
+    awk '{ v[NR] = $1 }
+         END {
+           if (NR == 0) { print "- - - 0"; exit }
+           med = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+           printf "%.1f %.1f %.1f %d\n", v[1], med, v[NR], NR
+         }'
+}
+median() { stats "$1" "$2" | cut -d' ' -f2; }
+minimum() { stats "$1" "$2" | cut -d' ' -f1; }
+ratio() { awk -v x="$1" -v f="$2" -v a="$3" 'BEGIN { printf "%.2f", (x - a) / (f - a) }'; }
+row() {
+  local min med max n
+  read -r min med max n < <(stats "$2" "$3")
+  printf '%-44s %5s %9s %9s %9s\n' "$1" "$n" "$min" "$med" "$max"
+}
+size() {
+  if [[ -f $1 ]]; then
+    local bytes
+    bytes=$(stat -c %s "$1")
+    awk -v b="$bytes" 'BEGIN { printf "%.0f KiB (%d bytes)", b / 1024, b }'
+  else
+    printf 'not built'
+  fi
+}
+
+echo
+printf '%-44s %5s %9s %9s %9s\n' "Under Wine, ms" runs min median max
+row "(a) empty program" empty exit
+row "(b) floor: the quiet installation's work" floor exit
+row "(c) Install.exe -quiet, every option" quiet exit
+row "(d) minimal window, until visible" window shown
+row "    wizard, until visible" wizard shown
+row "(d) minimal window, until idle" window idle
+row "    wizard, until idle" wizard idle
+row "language switch, mean of $((rounds * 18))" language switch
+row "language switch with painting, mean of $((rounds * 18))" language switch+paint
+echo
+# The ratios of the medians, and of the minima (the runs least disturbed by other work).
+ratios() {
+  local of=$1 a
+  a=$($of empty exit)
+  printf '%-16s %12s %18s %18s\n' "$2" "$(ratio "$($of quiet exit)" "$($of floor exit)" "$a")" \
+    "$(ratio "$($of wizard shown)" "$($of window shown)" "$a")" \
+    "$(ratio "$($of wizard idle)" "$($of window idle)" "$a")"
+}
+printf '%-16s %12s %18s %18s\n' "Ratios" "quiet" "wizard visible" "wizard idle"
+printf '%-16s %12s %18s %18s\n' "" "(c-a)/(b-a)" "(w-a)/(d-a)" "(w-a)/(d-a)"
+ratios median "of the medians"
+ratios minimum "of the minima"
+echo
+printf 'Install.exe x86_64 (%s): %s\n' "${build#"$root"/}" "$(size "$build/Install.exe")"
+printf 'Install.exe i686   (%s): %s\n' "${win32#"$root"/}" "$(size "$win32/Install.exe")"
+if $trace; then
+  echo
+  echo "Wizard start-up trace: not available yet (the program has no start-up timestamps)"
+fi
