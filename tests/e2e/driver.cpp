@@ -149,6 +149,15 @@ std::string Narrow(const std::wstring& text) {
   return out;
 }
 
+std::wstring Widen(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), size);
+  return out;
+}
+
 std::wstring RequiredEnv(const wchar_t* name) {
   DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
   if (size <= 1) throw DriverError("environment variable " + Narrow(name) + " is not set");

@@ -38,6 +38,8 @@ class DriverError : public std::runtime_error {
 
 // UTF-8 for messages.
 std::string Narrow(const std::wstring& text);
+// UTF-16 from UTF-8 (a file's text, a manifest's switch).
+std::wstring Widen(const std::string& utf8);
 
 // The value of environment variable `name`; DriverError when it is unset or empty.
 std::wstring RequiredEnv(const wchar_t* name);

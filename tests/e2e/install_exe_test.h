@@ -45,13 +45,7 @@ inline std::wstring TempLogPath(const std::wstring& name) {
 inline std::wstring LogText(const std::wstring& path) {
   const std::string bytes = machine::FileBytes(path).value_or("");
   if (bytes.rfind("\xEF\xBB\xBF", 0) != 0) return L"";
-  const std::string utf8 = bytes.substr(3);
-  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                                    static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring text(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()),
-                      text.data(), n);
-  return text;
+  return Widen(bytes.substr(3));
 }
 
 class InstallExeTest : public testing::Test {

@@ -23,15 +23,6 @@ namespace m = machine;
 // A quiet installation writes a few dozen files and shortcuts; Wine on a loaded machine is slow.
 constexpr Millis kInstallLimit{90000};
 
-std::wstring Widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int n =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
-
 // The text of the switch `key` ("Silent", "Log", ...) in the installer manifest `manifest`: the
 // first line that holds `key:` after its indentation, with the quotes YAML may put around the
 // value taken off (single quotes, where '' stands for one; double quotes, without escapes) and a

@@ -132,15 +132,6 @@ struct Launch {
   unsigned long long time = 0;
 };
 
-std::wstring Widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int n =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
-
 std::vector<Launch> Launches(const std::wstring& folder) {
   std::vector<Launch> launches;
   std::istringstream lines(m::FileBytes(folder + L"\\launches.txt").value_or(""));
