@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench_common.h"
 #include "lang/catalogue.h"
 #include "os/win32/win32_os.h"
 #include "ui/win32/win32_app.h"
@@ -32,23 +33,8 @@
 
 namespace {
 
-void Write(DWORD handle, const std::string& text) {
-  HANDLE out = GetStdHandle(handle);
-  DWORD written = 0;
-  if (out && out != INVALID_HANDLE_VALUE)
-    WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-}
-
-double Now() {
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) * 1000.0 / frequency;
-}
+using benchmark::Now;
+using benchmark::Write;
 
 struct Bench {
   vx::TMain* form = nullptr;

@@ -33,7 +33,12 @@
 #include <system_error>
 #include <vector>
 
+#include "bench_common.h"
+
 namespace {
+
+using benchmark::Now;
+using benchmark::Write;
 
 constexpr DWORD kProgramLimitMs = 120000;
 constexpr wchar_t kComponentProperty[] = L"VexoraComponent";
@@ -51,13 +56,6 @@ struct Plan {
   std::wstring server_folder;
   std::wstring admin_folder;
 };
-
-void Write(DWORD handle, const std::string& text) {
-  HANDLE out = GetStdHandle(handle);
-  DWORD written = 0;
-  if (out && out != INVALID_HANDLE_VALUE)
-    WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-}
 
 std::wstring Widen(const std::string& text) {
   if (text.empty()) return {};
@@ -136,17 +134,6 @@ void ResetSuite(const Plan& plan) {
     RegDeleteValueW(run, L"Vexora");
     RegCloseKey(run);
   }
-}
-
-double Now() {
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) * 1000.0 / frequency;
 }
 
 class Process {

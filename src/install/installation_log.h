@@ -37,9 +37,6 @@ class InstallationLog : public os::Journal {
   // The last line: the program's exit code and why.
   void End(uint32_t exit_code, const Utf16& why);
 
-  // Whether the lines reach the file (false once a write failed).
-  bool writing() const { return !failed_; }
-
  private:
   void Write(std::string_view what, const Utf16& target, std::string_view result);
   // Windows' text for an error, as UTF-8.

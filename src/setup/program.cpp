@@ -113,16 +113,17 @@ int RunSetup(std::string_view command_line, os::Os& machine, ui::Application& ap
   auto end = [&](uint32_t exit_code, const Utf16& why) {
     if (log) log->End(exit_code, why);
   };
-  // Where nobody reads an error box, the log and the standard error say it.
-  auto say = [&](const Utf16& text) {
-    if (log) log->Note("Error", text);
+  // Where nobody reads an error box, the standard error says it (and the log).
+  auto to_standard_error = [&](const Utf16& text) {
     machine.system.WriteStandardError("Install: " + machine.locale.ToAnsi(text) + "\r\n");
   };
   for (const Utf16& text : app.Release()) {
-    if (unattended.suppress_dialogs)
-      say(text);
-    else
+    if (!unattended.suppress_dialogs) {
       app.ShowErrorBox(text);
+      continue;
+    }
+    if (log) log->Note("Error", text);
+    to_standard_error(text);
   }
 
   switch (course) {
@@ -132,31 +133,28 @@ int RunSetup(std::string_view command_line, os::Os& machine, ui::Application& ap
       return 0;
     case Course::Quiet: {
       const install::SetupChoices choices = main->Choices();
+      uint32_t exit_code = 0;
+      Utf16 why =
+          choices.install_server || choices.install_admin ? u"installed" : u"nothing to install";
       try {
         main->DoInstallation(false);
       } catch (const std::exception& e) {
-        const Utf16 why = ErrorText(e, machine.locale);
+        why = ErrorText(e, machine.locale);
         // Without a person to read the error box: the log and the standard error say why.
         if (!unattended.suppress_dialogs) {
           end(1, why);
           throw;
         }
-        end(install::kExitUnattendedFailure, why);
-        machine.system.WriteStandardError("Install: " + machine.locale.ToAnsi(why) + "\r\n");
-        try {
-          main.reset();
-        } catch (...) {
-        }
-        return install::kExitUnattendedFailure;
+        exit_code = install::kExitUnattendedFailure;
+        to_standard_error(why);
       }
       try {
         main.reset();
       } catch (...) {
         // An error while the form is destroyed after a quiet installation is ignored.
       }
-      end(0,
-          choices.install_server || choices.install_admin ? u"installed" : u"nothing to install");
-      return 0;
+      end(exit_code, why);
+      return static_cast<int>(exit_code);
     }
     case Course::Wizard:
       app.Run(*main);
