@@ -1,6 +1,6 @@
 // Times programs from the Windows side, so that no Unix-side start of Wine is part of a figure:
 //
-//   bench_runner.exe PLAN_FILE RUNS
+//   bench_runner.exe PLAN_FILE RUNS [TRACE_FILE]
 //
 // PLAN_FILE (UTF-8) holds one line per case, its fields separated by tabs:
 //
@@ -21,12 +21,19 @@
 // rounds, so that a change of the machine's load meets all of them alike. Every timed run
 // prints one line on standard output: `CASE <tab> shown|exit <tab> MS` and, for a window, also
 // `CASE <tab> idle <tab> MS`. Exit code 0, or 1 with the reason on standard error.
+//
+// With TRACE_FILE, every program is started with VX_TRACE naming that file (emptied before each
+// run), where Install.exe appends its start-up trace: lines `COUNTER <tab> POINT` after a line
+// `COUNTER <tab> frequency`. Each timed run then also prints, for every point the program
+// reached, `CASE <tab> at <tab> POINT <tab> MS` (the first time it was reached, from the start
+// of the process) and `CASE <tab> count <tab> POINT <tab> N` (how often).
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -191,8 +198,8 @@ BOOL CALLBACK FindMain(HWND window, LPARAM param) {
 }
 
 // One run of an ending program: milliseconds from its start to its end.
-double TimeExit(const Case& c) {
-  const double start = Now();
+double TimeExit(const Case& c, double* started) {
+  const double start = *started = Now();
   Process process(c);
   if (WaitForSingleObject(process.handle(), kProgramLimitMs) != WAIT_OBJECT_0)
     throw std::runtime_error(Narrow(c.name) + " did not end in time");
@@ -206,8 +213,8 @@ double TimeExit(const Case& c) {
 
 // One run of a program with a window: milliseconds until its main window is visible, and until
 // the program then waits for input (its first painting done).
-std::pair<double, double> TimeWindow(const Case& c) {
-  const double start = Now();
+std::pair<double, double> TimeWindow(const Case& c, double* started) {
+  const double start = *started = Now();
   Process process(c);
   Search search{process.id(), nullptr};
   while (!search.found) {
@@ -227,18 +234,56 @@ std::pair<double, double> TimeWindow(const Case& c) {
   return {shown - start, idle - start};
 }
 
-void RunOnce(const Plan& plan, const Case& c, bool report) {
+// The points of a trace file, each with the milliseconds from `start` (in the counter's
+// milliseconds) to when it was first reached, and how often it was reached; in order.
+struct TracePoint {
+  std::string name;
+  double at = 0;
+  int count = 0;
+};
+
+std::vector<TracePoint> ReadTrace(const std::wstring& path, double start) {
+  std::ifstream in(std::filesystem::path(path), std::ios::binary);
+  std::vector<TracePoint> points;
+  std::map<std::string, size_t> index;
+  double frequency = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    const double value = std::stod(line.substr(0, tab));
+    const std::string name = line.substr(tab + 1);
+    if (name == "frequency") {
+      frequency = value;
+      continue;
+    }
+    if (frequency <= 0) continue;
+    auto [it, added] = index.emplace(name, points.size());
+    if (added) points.push_back({name, value * 1000.0 / frequency - start, 0});
+    ++points[it->second].count;
+  }
+  return points;
+}
+
+void RunOnce(const Plan& plan, const Case& c, bool report, const std::wstring& trace) {
   if (c.reset) ResetSuite(plan);
+  if (!trace.empty()) DeleteFileW(trace.c_str());
   std::ostringstream line;
   line.precision(3);
   line << std::fixed;
+  const std::string name = Narrow(c.name);
+  double start = 0;
   if (c.window) {
-    const auto [shown, idle] = TimeWindow(c);
-    line << Narrow(c.name) << "\tshown\t" << shown << "\n"
-         << Narrow(c.name) << "\tidle\t" << idle << "\n";
+    const auto [shown, idle] = TimeWindow(c, &start);
+    line << name << "\tshown\t" << shown << "\n" << name << "\tidle\t" << idle << "\n";
   } else {
-    line << Narrow(c.name) << "\texit\t" << TimeExit(c) << "\n";
+    line << name << "\texit\t" << TimeExit(c, &start) << "\n";
   }
+  if (!trace.empty())
+    for (const TracePoint& p : ReadTrace(trace, start))
+      line << name << "\tat\t" << p.name << "\t" << p.at << "\n"
+           << name << "\tcount\t" << p.name << "\t" << p.count << "\n";
   if (report) Write(STD_OUTPUT_HANDLE, line.str());
 }
 
@@ -248,13 +293,17 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   try {
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (!argv || argc != 3) throw std::runtime_error("usage: bench_runner.exe PLAN_FILE RUNS");
+    if (!argv || argc < 3 || argc > 4)
+      throw std::runtime_error("usage: bench_runner.exe PLAN_FILE RUNS [TRACE_FILE]");
     const Plan plan = ReadPlan(argv[1]);
     const int runs = _wtoi(argv[2]);
     if (runs < 1) throw std::runtime_error("RUNS must be at least 1");
-    for (const Case& c : plan.cases) RunOnce(plan, c, false);
+    const std::wstring trace = argc == 4 ? argv[3] : L"";
+    if (!trace.empty() && !SetEnvironmentVariableW(L"VX_TRACE", trace.c_str()))
+      throw std::runtime_error("cannot set VX_TRACE");
+    for (const Case& c : plan.cases) RunOnce(plan, c, false, trace);
     for (int round = 0; round < runs; ++round)
-      for (const Case& c : plan.cases) RunOnce(plan, c, true);
+      for (const Case& c : plan.cases) RunOnce(plan, c, true, trace);
     for (const Case& c : plan.cases)
       if (c.reset) {
         ResetSuite(plan);

@@ -12,8 +12,11 @@
 #   --rounds N    walks through all eighteen languages per language-switch run (default 3)
 #   --win32 DIR   the i686 build folder whose Install.exe size is shown (default build/win32;
 #                 only read, never built)
-#   --trace       a trace of the wizard's start-up with the time of each phase (not available
-#                 yet: the program has no start-up timestamps)
+#   --trace       afterwards, RUNS traced runs of the quiet installation (c) and of the wizard:
+#                 Install.exe started with VX_TRACE, which makes it note when it reaches each
+#                 point of its start-up (and how often it creates a window, a font, an image,
+#                 measures a text); printed per point: the median time from the start of the
+#                 process until it was first reached, and the median count
 #
 # Everything runs through scripts/wine-exec.sh in a prefix of its own, BUILD/wine/bench-prefix,
 # laid anew from the build's template at the start, as an English user. The programs are started
@@ -167,7 +170,29 @@ ratios minimum "of the minima"
 echo
 printf 'Install.exe x86_64 (%s): %s\n' "${build#"$root"/}" "$(size "$build/Install.exe")"
 printf 'Install.exe i686   (%s): %s\n' "${win32#"$root"/}" "$(size "$win32/Install.exe")"
-if $trace; then
+
+$trace || exit 0
+trace_plan=$build/bench/trace-plan.txt
+traced=$build/bench/trace.txt
+grep -P '^(reset|quiet|wizard)\t' "$plan" >"$trace_plan"
+echo >&2
+echo "bench: $runs traced runs of the quiet installation and the wizard" >&2
+wine_exec "$build/bench/bench_runner.exe" "$(windows_path "$trace_plan")" "$runs" \
+  "$(windows_path "$build/bench/trace.log")" >"$traced"
+# Per case: each point with the median of its first time and of its count, by time.
+for case in quiet wizard; do
   echo
-  echo "Wizard start-up trace: not available yet (the program has no start-up timestamps)"
-fi
+  printf '%-44s %9s %7s\n' "Trace of $case, ms from the process's start" median count
+  awk -F'\t' -v c="$case" '
+    function median(list,   n, v, i, j, t) {
+      n = split(list, v, " ")
+      for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] + 0 > v[j] + 0; j--) {
+        t = v[j]; v[j] = v[j - 1]; v[j - 1] = t
+      }
+      return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+    }
+    $1 == c && $2 == "at" { at[$3] = at[$3] " " $4 }
+    $1 == c && $2 == "count" { count[$3] = count[$3] " " $4 }
+    END { for (p in at) printf "%s\t%.1f\t%g\n", p, median(at[p]), median(count[p]) }' \
+    "$traced" | sort -t$'\t' -k2,2g | awk -F'\t' '{ printf "%-44s %9s %7s\n", $1, $2, $3 }'
+done

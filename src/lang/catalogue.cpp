@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/error.h"
+#include "base/trace.h"
 #include "lang/language_controller.h"
 #include "lang/no_case.h"
 
@@ -81,6 +82,7 @@ std::optional<Translation> TLanguageCatalogue::ReadLanguage(uint16_t langid) con
 
 void TLanguageCatalogue::SetCurrentLangId(uint16_t langid) {
   std::optional<Translation> translation = ReadLanguage(langid);
+  trace::Point("language read");
   if (!translation) langid = kDefaultLangId;
   if (langid == current_) return;
 
@@ -100,6 +102,7 @@ void TLanguageCatalogue::SetCurrentLangId(uint16_t langid) {
   each([](TDKLanguageController& c) { c.LanguageChanging(); });
   each([&](TDKLanguageController& c) { c.Translate(t); });
   each([](TDKLanguageController& c) { c.LanguageChanged(); });
+  trace::Point("language switched");
 }
 
 void TLanguageCatalogue::TranslateController(TDKLanguageController& controller) {

@@ -1,12 +1,13 @@
 // The Windows entry point of Install.exe.
 #include <windows.h>
-#include <commctrl.h>
 #include <objbase.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "base/error.h"
+#include "base/trace.h"
 #include "os/win32/win32_os.h"
 #include "setup/program.h"
 #include "ui/win32/win32_app.h"
@@ -38,24 +39,75 @@ void PreloadFromSystemFolder(const wchar_t* file) {
   LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
+// The start-up trace (the benchmark's): with VX_TRACE naming a file, each point the program
+// reaches is kept in memory as the performance counter's value and the point's name, one line
+// each, and the lines are appended to the file when the program ends. Kept in memory so that
+// the trace costs the phases it times next to nothing.
+// The buffer is taken from the heap only when a trace is asked for.
+constexpr size_t kTraceSize = 64 * 1024;
+HANDLE g_trace_file = INVALID_HANDLE_VALUE;
+char* g_trace = nullptr;
+size_t g_trace_used = 0;
+
+void AppendTraceLine(const char* name, long long value) {
+  const size_t room = kTraceSize - g_trace_used;
+  const int n = std::snprintf(g_trace + g_trace_used, room, "%lld\t%s\r\n", value, name);
+  // A point that no longer fits is left out.
+  if (n > 0 && static_cast<size_t>(n) < room) g_trace_used += static_cast<size_t>(n);
+}
+
+void TracePointReached(const char* point) {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  AppendTraceLine(point, now.QuadPart);
+}
+
+void BeginTrace() {
+  wchar_t path[MAX_PATH];
+  const DWORD n = GetEnvironmentVariableW(L"VX_TRACE", path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return;
+  g_trace = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, kTraceSize));
+  if (!g_trace) return;
+  g_trace_file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (g_trace_file == INVALID_HANDLE_VALUE) return;
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  AppendTraceLine("frequency", frequency.QuadPart);
+  vx::trace::SetSink(&TracePointReached);
+}
+
+void EndTrace() {
+  if (g_trace_file == INVALID_HANDLE_VALUE) return;
+  vx::trace::SetSink(nullptr);
+  DWORD written = 0;
+  WriteFile(g_trace_file, g_trace, static_cast<DWORD>(g_trace_used), &written, nullptr);
+  CloseHandle(g_trace_file);
+  g_trace_file = INVALID_HANDLE_VALUE;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  BeginTrace();
+  vx::trace::Point("entry");
   // First, before the program or a component it calls loads any DLL by name.
   LoadDllsFromSystemFolderOnly();
   // DLLs that are not known DLLs and that Windows' own components load by name later (the
-  // visual styles, version resources): a later load by name finds the module already loaded,
-  // wherever that load would have looked, also where the search above is not limited.
+  // visual styles, version resources, the visual styles' alpha blending): a later load by
+  // name finds the module already loaded, wherever that load would have looked, also where the
+  // search above is not limited.
   PreloadFromSystemFolder(L"uxtheme.dll");
   PreloadFromSystemFolder(L"version.dll");
-  // COM serves the shell's link objects and folder browser; once for the one UI thread.
+  PreloadFromSystemFolder(L"msimg32.dll");
+  // COM serves the shell's link objects and folder browser; once for the one UI thread. The
+  // common controls are loaded when the first window is made.
   CoInitialize(nullptr);
-  INITCOMMONCONTROLSEX icc{
-      sizeof(icc), ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_PROGRESS_CLASS | ICC_WIN95_CLASSES};
-  InitCommonControlsEx(&icc);
+  vx::trace::Point("entry: COM ready");
 
   vx::os::Win32Os os;
   vx::ui::Win32Application app(instance);
+  vx::trace::Point("entry: application ready");
   int exit_code;
   try {
     exit_code = vx::RunSetup(GetCommandLineA(), os.os, app);
@@ -71,6 +123,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     exit_code = 1;
   }
   CoUninitialize();
+  vx::trace::Point("end");
+  EndTrace();
   return exit_code;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/trace.h"
 #include "install/installation_log.h"
 #include "lang/catalogue.h"
 #include "os/recording_os.h"
@@ -94,11 +95,14 @@ int RunSetup(std::string_view command_line, os::Os& machine, ui::Application& ap
   // The language catalogue outlives every form and every message of the run.
   lang::TLanguageCatalogue languages(os);
   lang::ScopedTranslationManager process_wide(languages);
+  trace::Point("setup: catalogue ready");
   auto main = std::make_unique<TMain>(os, app);
+  trace::Point("setup: form made");
   TUsageInformation usage;
 
   DeploymentOptions deployment;
   const Course course = ApplyCommandLine(SplitCommandLine(command_line), *main, &deployment);
+  trace::Point("setup: command line applied");
   // Questions are answered for the run only where nobody watches: the wizard has a person.
   install::Unattended unattended;
   unattended.suppress_dialogs = deployment.suppress_dialogs && course == Course::Quiet;
@@ -137,7 +141,9 @@ int RunSetup(std::string_view command_line, os::Os& machine, ui::Application& ap
       Utf16 why =
           choices.install_server || choices.install_admin ? u"installed" : u"nothing to install";
       try {
+        trace::Point("setup: installation started");
         main->DoInstallation(false);
+        trace::Point("setup: installation done");
       } catch (const std::exception& e) {
         why = ErrorText(e, machine.locale);
         // Without a person to read the error box: the log and the standard error say why.
@@ -153,6 +159,7 @@ int RunSetup(std::string_view command_line, os::Os& machine, ui::Application& ap
       } catch (...) {
         // An error while the form is destroyed after a quiet installation is ignored.
       }
+      trace::Point("setup: form destroyed");
       end(exit_code, why);
       return static_cast<int>(exit_code);
     }

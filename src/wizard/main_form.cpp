@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/error.h"
+#include "base/trace.h"
 #include "lang/catalogue.h"
 #include "winsys/special_folder.h"
 
@@ -90,8 +91,11 @@ int LinesAtMost(const ui::Form& form, const ui::Font& font, const Utf16& text, i
 TMain::TMain(os::Os& os, ui::Application& app) : ui::Form("Main"), os_(os), app_(app) {
   BuildControls();
   BindHandlers();
+  trace::Point("form: controls built");
   LoadTranslations();
+  trace::Point("form: translation data read");
   FormCreate();
+  trace::Point("form: created");
 }
 
 TMain::~TMain() = default;
@@ -114,6 +118,7 @@ void TMain::InitLanguages() {
     languages.RegisterLanguageResource(os_.resources, l.resource, l.langid);
   for (int i = 0; i < languages.LanguageCount(); ++i)
     cbLanguage->AddItem(languages.LanguageName(i));
+  trace::Point("form: languages listed");
   cbLanguage->SetItemIndex(languages.LanguageIndexOf(os_.locale.UserDefaultLangId()));
   // Selecting from code raises no change event.
   try {

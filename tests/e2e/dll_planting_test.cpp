@@ -1,8 +1,9 @@
 // DLL planting: a setup program runs with administrator rights from the folder it was
 // downloaded to, where a web page can leave DLLs with system names. A copy of Install.exe runs
-// a quiet installation with such DLLs beside it (planted_dll.cpp, which leaves a mark file
-// when it is loaded) and with Wine's loader told to prefer a DLL of those names from the
-// program's folder over its own, as Windows does for every DLL that is not a known DLL.
+// a quiet installation, and shows its wizard, with such DLLs beside it (planted_dll.cpp, which
+// leaves a mark file when it is loaded) and with Wine's loader told to prefer a DLL of those
+// names from the program's folder over its own, as Windows does for every DLL that is not a
+// known DLL. A control program under the same file name shows that the loader did prefer them.
 //
 // The loader is told so in the registry, under the key of the program's file name
 // (HKCU\Software\Wine\AppDefaults\Install.exe, subkey DllOverrides), not with WINEDLLOVERRIDES
@@ -26,20 +27,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The DLLs planted beside the program, and whether Wine's own start-up takes one of that name
-// from the program's folder before the program's first line.
-struct Planted {
-  const wchar_t* name;
-  bool loaded_at_wine_start_up;
-};
-const Planted kPlanted[] = {
+// The DLLs planted beside the program.
+const wchar_t* const kPlanted[] = {
     // Imported by the program until it drew with gdi32's GdiAlphaBlend; nothing loads it now.
-    {L"msimg32.dll", false},
-    // Loaded by Wine's user32 as the process starts, so its mark says nothing about the
-    // program (which loads it from the system folder, and preloads it from there before the
-    // common controls can load it by name). Planted all the same: its mark shows that the
-    // loader did prefer the planted DLLs in this run.
-    {L"uxtheme.dll", true},
+    L"msimg32.dll",
+    // Loaded by name by the common controls; the program preloads it from the system folder.
+    L"uxtheme.dll",
+    // Loaded by name by the program when its first window is made (version 6, side by side).
+    L"comctl32.dll",
 };
 // Not planted, as Wine's start-up takes them from the program's folder before its first line
 // and the installation cannot run with a stand-in that exports nothing (Wine does not treat
@@ -63,8 +58,13 @@ class DllPlanting : public InstallExeTest {
     fs::remove_all(folder_, ignored);
     ASSERT_TRUE(fs::create_directories(folder_));
     fs::copy_file(RequiredEnv(L"VX_INSTALL_EXE"), folder_ / L"Install.exe");
-    const fs::path dll = fs::path(RequiredEnv(L"VX_HOSTS_DIR")) / L"planted.dll";
-    for (const Planted& planted : kPlanted) fs::copy_file(dll, folder_ / planted.name);
+    const fs::path hosts = RequiredEnv(L"VX_HOSTS_DIR");
+    for (const wchar_t* planted : kPlanted)
+      fs::copy_file(hosts / L"planted.dll", folder_ / planted);
+    // The control: a program of the same file name whose start-up loads uxtheme.dll by name.
+    ASSERT_TRUE(fs::create_directories(folder_ / L"control"));
+    fs::copy_file(hosts / L"common_controls_importer.exe", folder_ / L"control" / L"Install.exe");
+    fs::copy_file(hosts / L"planted.dll", folder_ / L"control" / L"uxtheme.dll");
 
     // "native,builtin": a DLL of that name from the program's folder before Wine's own.
     const std::wstring overrides = std::wstring(kOverridesKey) + L"\\DllOverrides";
@@ -73,8 +73,7 @@ class DllPlanting : public InstallExeTest {
                               nullptr, &key, nullptr),
               ERROR_SUCCESS);
     const wchar_t kNativeFirst[] = L"native,builtin";
-    for (const Planted& planted : kPlanted) {
-      const std::wstring name = planted.name;
+    for (const std::wstring name : kPlanted) {
       EXPECT_EQ(RegSetValueExW(key, name.substr(0, name.size() - 4).c_str(), 0, REG_SZ,
                                reinterpret_cast<const BYTE*>(kNativeFirst), sizeof(kNativeFirst)),
                 ERROR_SUCCESS);
@@ -89,10 +88,11 @@ class DllPlanting : public InstallExeTest {
     fs::remove_all(folder_, ignored);
   }
 
-  // The marks the planted DLL `name` left: the loading program's path, one line per load.
-  std::vector<std::string> Loads(const wchar_t* name) const {
+  // The marks the planted DLL `name` in `folder` left: the loading program's path, one line
+  // per load.
+  static std::vector<std::string> Loads(const fs::path& folder, const wchar_t* name) {
     const std::optional<std::string> bytes =
-        machine::FileBytes((folder_ / (std::wstring(name) + L".loaded")).wstring());
+        machine::FileBytes((folder / (std::wstring(name) + L".loaded")).wstring());
     std::vector<std::string> lines;
     std::istringstream text(bytes.value_or(""));
     for (std::string line; std::getline(text, line);) {
@@ -102,6 +102,21 @@ class DllPlanting : public InstallExeTest {
     return lines;
   }
 
+  // No planted DLL was loaded, and the control program did load the one planted beside it.
+  void ExpectNoPlantedDllLoaded() {
+    for (const wchar_t* planted : kPlanted) {
+      const std::vector<std::string> loads = Loads(folder_, planted);
+      EXPECT_TRUE(loads.empty()) << Narrow(planted) << " beside the program was loaded by "
+                                 << loads.front();
+    }
+    Start(L"", folder_.wstring(), (folder_ / L"control" / L"Install.exe").wstring());
+    const std::optional<DWORD> code = program().WaitForExit(kInstallLimit);
+    ASSERT_TRUE(code.has_value()) << "the control program did not end";
+    EXPECT_FALSE(Loads(folder_ / L"control", L"uxtheme.dll").empty())
+        << "the planted uxtheme.dll beside the control program was not loaded: the loader did "
+           "not prefer the planted DLLs";
+  }
+
   fs::path folder_;
 };
 
@@ -109,22 +124,23 @@ TEST_F(DllPlanting, QuietInstallationLoadsNoDllFromTheProgramsFolder) {
   Start(L"-server C:\\Apps\\Vexora -admin \"C:\\Apps\\Vexora Admin\" -quiet",
         RequiredEnv(L"VX_PAYLOAD_DIR"), (folder_ / L"Install.exe").wstring());
   const std::optional<DWORD> code = program().WaitForExit(kInstallLimit);
-
-  for (const Planted& planted : kPlanted) {
-    const std::vector<std::string> loads = Loads(planted.name);
-    if (planted.loaded_at_wine_start_up) {
-      EXPECT_FALSE(loads.empty()) << Narrow(planted.name)
-                                  << " beside the program was not loaded even by Wine's "
-                                     "start-up: the loader did not prefer the planted DLLs";
-    } else {
-      EXPECT_TRUE(loads.empty()) << Narrow(planted.name) << " beside the program was loaded by "
-                                 << loads.front();
-    }
-  }
   ASSERT_TRUE(code.has_value()) << "the installation did not end";
   EXPECT_EQ(*code, 0u);
   EXPECT_TRUE(PathExists(L"C:\\Apps\\Vexora\\Vexora.exe"));
   EXPECT_TRUE(PathExists(L"C:\\Apps\\Vexora Admin\\VexoraAdmin.exe"));
+  ExpectNoPlantedDllLoaded();
+}
+
+TEST_F(DllPlanting, WizardLoadsNoDllFromTheProgramsFolder) {
+  Start(L"", RequiredEnv(L"VX_PAYLOAD_DIR"), (folder_ / L"Install.exe").wstring());
+  // Its windows made: the common controls are loaded.
+  const Window main = program().WaitForWindow(L"Main");
+  EXPECT_TRUE(main.Child(L"Next").Shown());
+  main.PostClose();
+  const std::optional<DWORD> code = program().WaitForExit(kInstallLimit);
+  ASSERT_TRUE(code.has_value()) << "the wizard did not end when it was closed";
+  EXPECT_EQ(*code, 0u);
+  ExpectNoPlantedDllLoaded();
 }
 
 }  // namespace

@@ -441,7 +441,11 @@ Window Program::WaitForWindow(const std::wstring& name, Millis limit) const {
         return found || ended;
       },
       limit);
-  if (found) return found;
+  if (found) {
+    // The program may make windows of hidden controls until it first waits for the user.
+    WaitForInputIdle(info_.hProcess, static_cast<DWORD>(limit.count()));
+    return found;
+  }
   if (ended) {
     DWORD code = 0;
     GetExitCodeProcess(info_.hProcess, &code);

@@ -140,7 +140,8 @@ class Program {
   std::vector<Window> TopWindows() const;
   // The shown top-level window carrying component name `name`, or an empty Window.
   Window FindShownWindow(const std::wstring& name) const;
-  // Waits until a top-level window carrying component name `name` is shown.
+  // Waits until a top-level window carrying component name `name` is shown, and the program
+  // then first waits for input.
   Window WaitForWindow(const std::wstring& name, Millis limit = kWaitLimit) const;
 
   // The window that has the keyboard focus in the program's UI thread, or an empty Window.

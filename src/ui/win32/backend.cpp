@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/trace.h"
+#include "ui/win32/common_controls.h"
 #include "ui/win32/form_peer.h"
 #include "ui/win32/peers.h"
 
@@ -23,17 +25,6 @@ Utf16 ProgramTitle() {
   size_t dot = name.find_last_of(u'.');
   if (dot != Utf16::npos && dot > 0) name.erase(dot);
   return name.empty() ? Utf16(u"Install") : name;
-}
-
-void CreateChildren(Backend& backend, FormPeer& form, Control& parent, HWND parent_window) {
-  for (Control* child : parent.children()) {
-    std::unique_ptr<ControlPeer> owned = MakePeer(backend, form, *child);
-    if (!owned) continue;  // no window of its own
-    ControlPeer& peer = *owned;
-    child->AttachPeer(std::move(owned));
-    peer.Create(parent_window);
-    CreateChildren(backend, form, *child, peer.hwnd());
-  }
 }
 
 // Whether the window is one of the program's that can own a modal window.
@@ -100,14 +91,34 @@ FormPeer& Backend::Realize(Form& form, HWND owner) {
     existing->SetOwner(owner);
     return *existing;
   }
+  if (!common_controls::Load()) throw Error(u"Cannot load the common controls");
   auto owned = std::make_unique<FormPeer>(*this, form);
   FormPeer& peer = *owned;
   form.AttachPeer(std::move(owned));
   forms_.insert(&peer);
+  trace::Point("realize: start");
   peer.Create(owner);
-  CreateChildren(*this, peer, form, peer.hwnd());
+  trace::Point("realize: form window created");
+  CreateChildren(peer, form, peer.hwnd());
+  trace::Point("realize: control windows created");
   peer.FinishCreation();
+  trace::Point("realize: done");
   return peer;
+}
+
+void Backend::CreateChildren(FormPeer& form, Control& parent, HWND parent_window) {
+  for (Control* child : parent.children()) {
+    std::unique_ptr<ControlPeer> owned = MakePeer(*this, form, *child);
+    if (!owned) continue;  // no window of its own
+    ControlPeer& peer = *owned;
+    child->AttachPeer(std::move(owned));
+    peer.Create(parent_window);
+    const bool shown = (GetWindowLongPtrW(peer.hwnd(), GWL_STYLE) & WS_VISIBLE) != 0;
+    if (auto* container = dynamic_cast<ContainerPeer*>(&peer); container && !shown)
+      container->DeferChildren();
+    else
+      CreateChildren(form, *child, peer.hwnd());
+  }
 }
 
 ControlPeer* Backend::PeerOf(HWND hwnd) const {
@@ -134,6 +145,7 @@ HFONT Backend::FontFor(const Font& font, int dpi) {
                   FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                   DEFAULT_PITCH | FF_DONTCARE, W(font.name));
   if (!handle) handle = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  trace::Point("font created");
   fonts_.emplace(key, handle);
   return handle;
 }
@@ -141,6 +153,8 @@ HFONT Backend::FontFor(const Font& font, int dpi) {
 void Backend::ShowErrorBox(const Utf16& text) noexcept {
   // Task-modal: every window of the thread is disabled meanwhile. The window that was active
   // becomes so again afterwards (the box has no owner that would take care of it).
+  // Its buttons are the common controls' (a box before any form needs them).
+  common_controls::Load();
   HWND active = GetActiveWindow();
   MessageBoxW(nullptr, W(text), W(title_), MB_TASKMODAL | MB_ICONERROR | MB_OK | MB_SETFOREGROUND);
   if (active && IsWindow(active) && IsWindowVisible(active)) SetForegroundWindow(active);
@@ -177,7 +191,17 @@ void Backend::Handle(MSG& msg, HWND dialog) {
   }
 }
 
+void Backend::CreateDeferredWhenIdle() {
+  // Idle: nothing posted, no input, nothing to paint, no timer due. Asked without yielding,
+  // which would count as waiting for input already.
+  MSG msg;
+  if (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_NOYIELD)) return;
+  for (FormPeer* form : std::vector<FormPeer*>(forms_.begin(), forms_.end()))
+    if (forms_.count(form) && form->has_deferred()) Guard([form] { form->CreateDeferred(); });
+}
+
 bool Backend::PumpMessage(HWND dialog) {
+  CreateDeferredWhenIdle();
   MSG msg;
   BOOL got = GetMessageW(&msg, nullptr, 0, 0);
   if (got == 0 || got == -1) {

@@ -39,6 +39,9 @@ class Backend {
 
   // Creates the windows of a form and its controls (once; later calls only change the owner).
   FormPeer& Realize(Form& form, HWND owner);
+  // Creates the windows of parent's controls inside parent_window, and theirs; a container
+  // hidden when it is made gets its controls' windows when it first shows.
+  void CreateChildren(FormPeer& form, Control& parent, HWND parent_window);
   FormPeer* FormOf(HWND top_level) const;
   ControlPeer* PeerOf(HWND hwnd) const;
   void Register(HWND hwnd, ControlPeer* peer) { peers_[hwnd] = peer; }
@@ -73,6 +76,9 @@ class Backend {
 
  private:
   void ReportCurrentException() noexcept;
+  // The controls' windows that hidden containers left for later, made once the program has
+  // nothing else to do.
+  void CreateDeferredWhenIdle();
   void RegisterClasses();
   void Handle(MSG& msg, HWND dialog);
 

@@ -1,4 +1,5 @@
 // Check boxes and push buttons.
+#include "ui/win32/common_controls.h"
 #include "ui/win32/form_peer.h"
 #include "ui/win32/peers.h"
 #include "ui/win32/win32_images.h"
@@ -46,7 +47,7 @@ ButtonPeer::ButtonPeer(Backend& backend, FormPeer* form, Button& button)
     : ControlPeer(backend, form, button), button_(button) {}
 
 ButtonPeer::~ButtonPeer() {
-  if (images_) ImageList_Destroy(images_);
+  if (images_) common_controls::ImageListDestroy(images_);
 }
 
 ControlPeer::WindowSpec ButtonPeer::Spec() const {
@@ -78,7 +79,7 @@ void ButtonPeer::ApplyImage() {
   list.margin = {form_->Scale(kImageMargin), 0, form_->Scale(kImageMargin), 0};
   list.uAlign = button_.image_right() ? BUTTON_IMAGELIST_ALIGN_RIGHT : BUTTON_IMAGELIST_ALIGN_LEFT;
   SendMessageW(hwnd_, BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&list));
-  if (old) ImageList_Destroy(old);
+  if (old) common_controls::ImageListDestroy(old);
 }
 
 void ButtonPeer::OnCommand(UINT code) {

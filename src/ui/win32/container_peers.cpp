@@ -15,6 +15,26 @@ ControlPeer::WindowSpec ContainerPeer::Spec() const {
   return {kContainerClass, WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, control_.caption(), true};
 }
 
+void ContainerPeer::DeferChildren() {
+  children_deferred_ = true;
+  form_->Defer(this);
+}
+
+void ContainerPeer::EnsureChildren() {
+  if (!children_deferred_) return;
+  children_deferred_ = false;
+  form_->Remove(this, true);
+  if (!hwnd_) return;
+  const size_t first = form_->peer_count();
+  backend_.CreateChildren(*form_, control_, hwnd_);
+  form_->ChildrenCreated(first);
+}
+
+void ContainerPeer::ApplyVisible() {
+  if (control_.visible()) EnsureChildren();
+  ControlPeer::ApplyVisible();
+}
+
 bool ContainerPeer::OnOwnMessage(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result) {
   if (DispatchToChild(msg, wparam, lparam, result)) return true;
   switch (msg) {

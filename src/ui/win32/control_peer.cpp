@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "base/error.h"
+#include "base/trace.h"
+#include "ui/win32/common_controls.h"
 #include "ui/win32/component_name.h"
 #include "ui/win32/form_peer.h"
 #include "ui/win32/peers.h"
@@ -29,12 +31,12 @@ LRESULT CALLBACK ControlSubclassProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM 
                                      DWORD_PTR ref) {
   auto* peer = reinterpret_cast<ControlPeer*>(ref);
   if (msg == WM_NCDESTROY) {
-    RemoveWindowSubclass(hwnd, ControlSubclassProc, 0);
+    common_controls::RemoveSubclass(hwnd, ControlSubclassProc, 0);
     peer->WindowDestroyed();
-    return DefSubclassProc(hwnd, msg, wparam, lparam);
+    return common_controls::DefSubclass(hwnd, msg, wparam, lparam);
   }
   return Dispatch(peer, msg, wparam, lparam,
-                  [&] { return DefSubclassProc(hwnd, msg, wparam, lparam); });
+                  [&] { return common_controls::DefSubclass(hwnd, msg, wparam, lparam); });
 }
 
 // The page the control lies on (itself for a page), or none.
@@ -90,7 +92,8 @@ void ControlPeer::AttachWindow(HWND hwnd, bool subclass) {
   hwnd_ = hwnd;
   backend_.Register(hwnd, this);
   NameWindow(hwnd, control_.name());
-  if (subclass) SetWindowSubclass(hwnd, ControlSubclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
+  if (subclass)
+    common_controls::SetSubclass(hwnd, ControlSubclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
 }
 
 void ControlPeer::WindowDestroyed() {
@@ -113,6 +116,7 @@ void ControlPeer::Create(HWND parent) {
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
                               backend_.instance(), spec.own_class ? this : nullptr);
   if (!hwnd) throw Error(u"Cannot create the window of " + AsciiToUtf16(control_.name()));
+  trace::Point("control window created");
   AttachWindow(hwnd, !spec.own_class);
   ApplyFont();
   AfterCreate();

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/error.h"
+#include "base/trace.h"
 #include "ui/win32/peers.h"
 
 namespace vx::ui::win32 {
@@ -49,8 +50,19 @@ FormPeer::~FormPeer() {
   backend_.FormGone(this);
 }
 
-void FormPeer::Remove(ControlPeer* p) {
-  peers_.erase(std::remove(peers_.begin(), peers_.end(), p), peers_.end());
+void FormPeer::Remove(ControlPeer* p, bool deferred_only) {
+  deferred_.erase(
+      std::remove_if(deferred_.begin(), deferred_.end(),
+                     [p](ContainerPeer* c) { return static_cast<ControlPeer*>(c) == p; }),
+      deferred_.end());
+  if (!deferred_only) peers_.erase(std::remove(peers_.begin(), peers_.end(), p), peers_.end());
+}
+
+void FormPeer::CreateDeferred() {
+  // Each container leaves the list as it makes its controls, which may defer hidden ones of
+  // their own.
+  while (!deferred_.empty() && live()) deferred_.front()->EnsureChildren();
+  trace::Point("deferred windows created");
 }
 
 void FormPeer::Teardown() {
@@ -68,6 +80,7 @@ Font FormPeer::Resolve(const Font& font) const {
 }
 
 int FormPeer::Measure(const Font& font, const Utf16& text) {
+  trace::Point("text measured");
   HFONT hfont = backend_.FontFor(Resolve(font), dpi_);
   HDC dc = GetDC(nullptr);
   HGDIOBJ old = SelectObject(dc, hfont);
@@ -127,9 +140,20 @@ void FormPeer::FinishCreation() {
   // Auto-sized labels were sized by estimate until now.
   for (Control* c : model_.components())
     if (auto* label = dynamic_cast<Label*>(c)) label->AdjustSize();
-  for (ControlPeer* p : peers_)
+  // Showing a page makes its controls' windows: the walk goes over the peers there were.
+  const std::vector<ControlPeer*> peers = peers_;
+  for (ControlPeer* p : peers)
     if (auto* pages = dynamic_cast<PageControlPeer*>(p)) pages->RebuildTabs();
-  for (ControlPeer* p : peers_) UpdateTool(*p);
+  for (ControlPeer* p : peers) UpdateTool(*p);
+  RefreshButtonLook();
+}
+
+void FormPeer::ChildrenCreated(size_t first) {
+  const std::vector<ControlPeer*> made(peers_.begin() + static_cast<std::ptrdiff_t>(first),
+                                       peers_.end());
+  for (ControlPeer* p : made)
+    if (auto* pages = dynamic_cast<PageControlPeer*>(p)) pages->RebuildTabs();
+  for (ControlPeer* p : made) UpdateTool(*p);
   RefreshButtonLook();
 }
 
@@ -183,8 +207,9 @@ void FormPeer::UpdateTool(ControlPeer& peer) {
 
 void FormPeer::OnDpiChanged(int dpi, const RECT* suggested) {
   dpi_ = dpi;
-  for (ControlPeer* p : peers_) p->ApplyLayout();
-  for (ControlPeer* p : peers_)
+  const std::vector<ControlPeer*> peers = peers_;
+  for (ControlPeer* p : peers) p->ApplyLayout();
+  for (ControlPeer* p : peers)
     if (auto* pages = dynamic_cast<PageControlPeer*>(p)) pages->RebuildTabs();
   if (tooltip_) SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, Scale(kHintWidth));
   SIZE size = WindowSizeForClient();

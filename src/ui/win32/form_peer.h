@@ -11,6 +11,7 @@
 namespace vx::ui::win32 {
 
 class ButtonPeer;
+class ContainerPeer;
 class PageControlPeer;
 
 class FormPeer : public ControlPeer {
@@ -22,7 +23,7 @@ class FormPeer : public ControlPeer {
   void Create(HWND owner) override;
   void ApplyLayout() override {}
   void Update(Prop what) override;
-  // Called once all child windows exist.
+  // Called once the child windows exist (those of hidden containers are made later).
   void FinishCreation();
   void SetOwner(HWND owner);
 
@@ -34,7 +35,16 @@ class FormPeer : public ControlPeer {
   void Teardown();
 
   void Add(ControlPeer* p) { peers_.push_back(p); }
-  void Remove(ControlPeer* p);
+  // Takes the peer off the form's lists; with `deferred_only`, off the deferred containers only.
+  void Remove(ControlPeer* p, bool deferred_only = false);
+  size_t peer_count() const { return peers_.size(); }
+  // The containers whose controls' windows are still to be made, and the making of them all.
+  void Defer(ContainerPeer* container) { deferred_.push_back(container); }
+  bool has_deferred() const { return !deferred_.empty(); }
+  void CreateDeferred();
+  // The peers from index `first` on were made after the form was realized (a container's
+  // controls when it first showed): they get what FinishCreation gives the others.
+  void ChildrenCreated(size_t first);
   int NextId() { return next_id_++; }
 
   void Show();
@@ -94,6 +104,7 @@ class FormPeer : public ControlPeer {
   HWND saved_focus_ = nullptr;
   int next_id_ = 100;
   std::vector<ControlPeer*> peers_;  // the form's control peers, in creation order
+  std::vector<ContainerPeer*> deferred_;
 };
 
 }  // namespace vx::ui::win32

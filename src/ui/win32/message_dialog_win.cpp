@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "ui/win32/common_controls.h"
 #include "ui/win32/component_name.h"
 
 namespace vx::ui::win32 {
@@ -113,6 +114,8 @@ SIZE MeasureText(HDC dc, const Utf16& text, UINT flags, int width) {
 }  // namespace
 
 int RunMessageDialog(Backend& backend, const MessageDialogPlan& plan, int x, int y) {
+  // Its buttons and texts are the common controls' (a dialog before any form needs them).
+  common_controls::Load();
   const HINSTANCE instance = backend.instance();
   RegisterDialogClass(instance);
   DialogState state;

@@ -63,8 +63,11 @@ void PageControlPeer::SyncPages() {
                0);
   // Show the new page before hiding the old one, so nothing flashes through.
   if (active >= 0)
-    if (auto* page = dynamic_cast<ControlPeer*>(pages_.page(active).peer()); page && page->hwnd())
+    if (auto* page = dynamic_cast<TabSheetPeer*>(pages_.page(active).peer());
+        page && page->hwnd()) {
+      page->EnsureChildren();
       ShowWindow(page->hwnd(), SW_SHOWNA);
+    }
   for (int i = 0; i < pages_.page_count(); ++i) {
     auto* page = dynamic_cast<ControlPeer*>(pages_.page(i).peer());
     if (i == active || !page || !page->hwnd() || !IsWindowVisible(page->hwnd())) continue;

@@ -23,17 +23,29 @@ std::unique_ptr<ControlPeer> MakePeer(Backend& backend, FormPeer& form, Control&
 
 // A window that holds other controls: a panel, a page (TabSheetPeer) or a group frame. It
 // passes its children's notifications on to their peers, draws on its parent's background and
-// never keeps the focus.
+// never keeps the focus. A container that is hidden when it is made (a page other than the
+// first, a group shown later) makes its controls' windows when it first shows, or when the
+// program first waits for input with nothing left to paint, whichever comes first: the form
+// shows sooner, and once it waits for the user every control has its window.
 class ContainerPeer : public ControlPeer {
  public:
   using ControlPeer::ControlPeer;
   bool OnOwnMessage(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result) override;
 
+  // Leaves the controls' windows to be made later (EnsureChildren).
+  void DeferChildren();
+  // Makes the controls' windows if they were left for now; call before the container shows.
+  void EnsureChildren();
+
  protected:
   WindowSpec Spec() const override;
   bool HasFont() const override { return false; }
+  void ApplyVisible() override;
   // Draws what lies on the background (after the background).
   virtual void PaintOver(HDC dc) { (void)dc; }
+
+ private:
+  bool children_deferred_ = false;
 };
 
 // A captionless rounded frame.

@@ -1,5 +1,6 @@
 #include "ui/win32/win32_app.h"
 
+#include "base/trace.h"
 #include "ui/win32/backend.h"
 #include "ui/win32/form_peer.h"
 #include "ui/win32/message_dialog_win.h"
@@ -33,8 +34,10 @@ void Win32Application::Run(Form& main_form) {
   win32::FormPeer& peer = backend_->Realize(main_form, nullptr);
   peer.ClearCloseRequest();
   peer.Show();
+  trace::Point("main form shown");
   backend_->Guard([&] { main_form.NotifyShown(); });
   peer.EnsureFocus();
+  trace::Point("message loop entered");
   while (!backend_->terminated() && !backend_->quit() && peer.live() && !peer.close_requested())
     backend_->PumpMessage();
   peer.Hide();

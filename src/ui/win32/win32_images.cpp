@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/trace.h"
+#include "ui/win32/common_controls.h"
+
 namespace vx::ui::win32 {
 namespace {
 
@@ -331,6 +334,7 @@ void DrawArrow(Canvas& c, bool right) {
 
 HBITMAP RenderImage(Image image, int width, int height, bool greyed) {
   if (width <= 0 || height <= 0) return nullptr;
+  trace::Point("image rendered");
   Canvas canvas(width, height, NominalSize(image));
   if (!canvas.ok()) return nullptr;
   switch (image) {
@@ -381,8 +385,8 @@ HIMAGELIST MakeButtonImageList(Image image, int size) {
           std::memcpy(strip_bits + y * size * kStates + s * size, src + y * size,
                       sizeof(uint32_t) * static_cast<size_t>(size));
       }
-      list = ImageList_Create(size, size, ILC_COLOR32, kStates, 0);
-      if (list) ImageList_Add(list, strip, nullptr);
+      list = common_controls::ImageListCreate(size, size, ILC_COLOR32, kStates, 0);
+      if (list) common_controls::ImageListAdd(list, strip, nullptr);
     }
     if (strip) DeleteObject(strip);
     DeleteDC(dc);

@@ -1,0 +1,93 @@
+#include "ui/win32/common_controls.h"
+
+namespace vx::ui::win32::common_controls {
+namespace {
+
+struct Functions {
+  decltype(&::InitCommonControlsEx) init = nullptr;
+  decltype(&::ImageList_Create) image_list_create = nullptr;
+  decltype(&::ImageList_Add) image_list_add = nullptr;
+  decltype(&::ImageList_Destroy) image_list_destroy = nullptr;
+  decltype(&::SetWindowSubclass) set_subclass = nullptr;
+  decltype(&::RemoveWindowSubclass) remove_subclass = nullptr;
+  decltype(&::DefSubclassProc) def_subclass = nullptr;
+  bool ok = false;
+};
+
+template <typename F>
+void Resolve(HMODULE module, F& function, const char* name, WORD ordinal = 0) {
+  FARPROC address = GetProcAddress(module, name);
+  // Older versions export the subclass functions by ordinal only.
+  if (!address && ordinal) address = GetProcAddress(module, MAKEINTRESOURCEA(ordinal));
+  function = reinterpret_cast<F>(reinterpret_cast<void (*)()>(address));
+}
+
+Functions LoadFunctions() {
+  Functions f;
+  // By name from the system: the manifest's dependency makes the loader take version 6 from the
+  // side-by-side store. Windows 7 without KB2533623 rejects the search flag; there the name
+  // alone is searched, after the manifest's redirection.
+  HMODULE module = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!module && GetLastError() == ERROR_INVALID_PARAMETER) module = LoadLibraryW(L"comctl32.dll");
+  if (!module) return f;
+  Resolve(module, f.init, "InitCommonControlsEx");
+  Resolve(module, f.image_list_create, "ImageList_Create");
+  Resolve(module, f.image_list_add, "ImageList_Add");
+  Resolve(module, f.image_list_destroy, "ImageList_Destroy");
+  Resolve(module, f.set_subclass, "SetWindowSubclass", 410);
+  Resolve(module, f.remove_subclass, "RemoveWindowSubclass", 412);
+  Resolve(module, f.def_subclass, "DefSubclassProc", 413);
+  f.ok = f.init && f.image_list_create && f.image_list_add && f.image_list_destroy &&
+         f.set_subclass && f.remove_subclass && f.def_subclass;
+  if (f.ok) {
+    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_TAB_CLASSES |
+                                              ICC_PROGRESS_CLASS | ICC_WIN95_CLASSES};
+    f.init(&icc);
+  }
+  return f;
+}
+
+// Loaded on the first call, kept until the process ends.
+const Functions& Get() {
+  static const Functions functions = LoadFunctions();
+  return functions;
+}
+
+}  // namespace
+
+bool Load() {
+  return Get().ok;
+}
+
+HIMAGELIST ImageListCreate(int width, int height, UINT flags, int initial, int grow) {
+  const Functions& f = Get();
+  return f.ok ? f.image_list_create(width, height, flags, initial, grow) : nullptr;
+}
+
+int ImageListAdd(HIMAGELIST list, HBITMAP image, HBITMAP mask) {
+  const Functions& f = Get();
+  return f.ok ? f.image_list_add(list, image, mask) : -1;
+}
+
+BOOL ImageListDestroy(HIMAGELIST list) {
+  const Functions& f = Get();
+  return f.ok ? f.image_list_destroy(list) : FALSE;
+}
+
+BOOL SetSubclass(HWND hwnd, SUBCLASSPROC proc, UINT_PTR id, DWORD_PTR data) {
+  const Functions& f = Get();
+  return f.ok ? f.set_subclass(hwnd, proc, id, data) : FALSE;
+}
+
+BOOL RemoveSubclass(HWND hwnd, SUBCLASSPROC proc, UINT_PTR id) {
+  const Functions& f = Get();
+  return f.ok ? f.remove_subclass(hwnd, proc, id) : FALSE;
+}
+
+LRESULT DefSubclass(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  const Functions& f = Get();
+  return f.ok ? f.def_subclass(hwnd, msg, wparam, lparam)
+              : DefWindowProcW(hwnd, msg, wparam, lparam);
+}
+
+}  // namespace vx::ui::win32::common_controls
