@@ -70,28 +70,33 @@ int TLanguageCatalogue::LanguageIndexOf(uint16_t langid) const {
   return 0;
 }
 
-std::optional<Translation> TLanguageCatalogue::ReadLanguage(uint16_t langid) const {
-  if (langid == kDefaultLangId) return std::nullopt;
+const Translation* TLanguageCatalogue::ReadLanguage(uint16_t langid) {
+  if (langid == kDefaultLangId) return nullptr;
   auto it = std::find_if(languages_.begin(), languages_.end(),
                          [langid](const Language& l) { return l.langid == langid; });
-  if (it == languages_.end()) return std::nullopt;
+  if (it == languages_.end()) return nullptr;
   std::optional<os::Bytes> data = it->module->FindRcData(it->resource);
   if (!data) throw Error(u"Resource " + it->resource + u" not found");
-  return ReadTranslation(*data, locale_);
+  if (auto read = read_.find(langid); read != read_.end() && read->second.data == *data)
+    return &read->second.translation;
+  Translation translation = ReadTranslation(*data, locale_);
+  Read& read = read_[langid];
+  read.data = std::move(*data);
+  read.translation = std::move(translation);
+  return &read.translation;
 }
 
 void TLanguageCatalogue::SetCurrentLangId(uint16_t langid) {
-  std::optional<Translation> translation = ReadLanguage(langid);
+  const Translation* t = ReadLanguage(langid);
   trace::Point("language read");
-  if (!translation) langid = kDefaultLangId;
+  if (!t) langid = kDefaultLangId;
   if (langid == current_) return;
 
   current_ = langid;
   for (Constant& c : constants_) {
-    const Utf16* text = translation ? translation->FindConstant(AsciiToUtf16(c.name)) : nullptr;
+    const Utf16* text = t ? t->FindConstant(AsciiToUtf16(c.name)) : nullptr;
     c.current_text = text ? *text : c.default_text;
   }
-  const Translation* t = translation ? &*translation : nullptr;
   // A handler may create or destroy forms: walk a copy of the list, and skip a controller that
   // left it (its form was destroyed) since the walk began.
   const std::vector<TDKLanguageController*> controllers = controllers_;
@@ -99,6 +104,24 @@ void TLanguageCatalogue::SetCurrentLangId(uint16_t langid) {
     for (TDKLanguageController* c : controllers)
       if (std::find(controllers_.begin(), controllers_.end(), c) != controllers_.end()) act(*c);
   };
+  // Each form repaints once, with all its new texts laid out, however the switch ends.
+  std::vector<ui::Form*> updating;
+  struct EndUpdates {
+    std::vector<ui::Form*>& forms;
+    const std::vector<TDKLanguageController*>& present;
+    ~EndUpdates() {
+      for (ui::Form* f : forms)
+        if (std::any_of(present.begin(), present.end(),
+                        [f](TDKLanguageController* c) { return c->form() == f; }))
+          f->EndUpdate();
+    }
+  } end_updates{updating, controllers_};
+  each([&](TDKLanguageController& c) {
+    if (ui::Form* f = c.form()) {
+      f->BeginUpdate();
+      updating.push_back(f);
+    }
+  });
   each([](TDKLanguageController& c) { c.LanguageChanging(); });
   each([&](TDKLanguageController& c) { c.Translate(t); });
   each([](TDKLanguageController& c) { c.LanguageChanged(); });
@@ -106,9 +129,17 @@ void TLanguageCatalogue::SetCurrentLangId(uint16_t langid) {
 }
 
 void TLanguageCatalogue::TranslateController(TDKLanguageController& controller) {
-  std::optional<Translation> translation = ReadLanguage(current_);
+  const Translation* t = ReadLanguage(current_);
+  ui::Form* form = controller.form();
+  if (form) form->BeginUpdate();
+  struct EndUpdate {
+    ui::Form* form;
+    ~EndUpdate() {
+      if (form) form->EndUpdate();
+    }
+  } end_update{form};
   controller.LanguageChanging();
-  controller.Translate(translation ? &*translation : nullptr);
+  controller.Translate(t);
   controller.LanguageChanged();
 }
 

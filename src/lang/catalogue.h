@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,13 +98,19 @@ class TLanguageCatalogue {
     Utf16 current_text;
   };
 
-  // The parsed text of a registered language; nothing for the default or an unlisted LANGID.
-  std::optional<Translation> ReadLanguage(uint16_t langid) const;
+  // The parsed text of a registered language; none for the default or an unlisted LANGID. The
+  // resource is looked up each time; its text is parsed again only when its bytes changed.
+  const Translation* ReadLanguage(uint16_t langid);
   const Constant* FindConstant(std::string_view name) const;
 
   const os::Locale& locale_;
   uint16_t current_ = kDefaultLangId;
   std::vector<Language> languages_;
+  struct Read {
+    os::Bytes data;
+    Translation translation;
+  };
+  std::map<uint16_t, Read> read_;    // the languages parsed so far
   std::vector<Constant> constants_;  // sorted by name ignoring case
   std::vector<TDKLanguageController*> controllers_;
 };

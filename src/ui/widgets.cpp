@@ -258,6 +258,14 @@ void Form::NotifyShown() {
   }
 }
 
+void Form::BeginUpdate() {
+  if (update_depth_++ == 0) Changed(Prop::Updating);
+}
+
+void Form::EndUpdate() {
+  if (update_depth_ > 0 && --update_depth_ == 0) Changed(Prop::Updating);
+}
+
 int Form::MeasureText(const Font& font, const Utf16& text) const {
   if (measurer_) return measurer_(font, text);
   // Headless estimate: an average character of a 11-pixel Tahoma is about 6 pixels wide.

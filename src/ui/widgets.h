@@ -50,6 +50,7 @@ enum class Prop {
   ActivePage,
   TabVisible,
   Focus,
+  Updating,  // a form began or ended a batch of changes (Form::updating)
 };
 
 enum class Kind {
@@ -421,6 +422,13 @@ class Form : public Control {
   void NotifyHidden() { showing_ = false; }
   Handler on_show;
 
+  // Changes that belong together (a change of language): while the outermost BeginUpdate is
+  // not yet ended, the form's windows take the changes without painting them one by one, and
+  // repaint once at its end.
+  void BeginUpdate();
+  void EndUpdate();
+  bool updating() const { return update_depth_ > 0; }
+
   Control* focused_control() const { return focused_; }
   void SetFocusedControl(Control* c) { focused_ = c; }
 
@@ -439,6 +447,7 @@ class Form : public Control {
   bool sizeable_ = false;
   bool showing_ = false;
   Control* focused_ = nullptr;
+  int update_depth_ = 0;
   TextMeasurer measurer_;
   int modal_result_ = 0;
 };

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "lang/language_controller.h"
@@ -205,6 +208,55 @@ TEST_F(Catalogue, FailedSwitchChangesNothing) {
   // English needs no resource.
   catalogue_.SetCurrentLangId(1033);
   EXPECT_EQ(form.label->caption(), u"Designed");
+}
+
+TEST_F(Catalogue, ALanguageTextThatChangedIsReadAgain) {
+  SmallForm form(catalogue_);
+  catalogue_.RegisterLanguageResource(fake_.resources, u"LNG_GERMAN", 1031);
+  catalogue_.SetCurrentLangId(1031);
+  catalogue_.SetCurrentLangId(1033);
+  fake_.resources.Add(u"LNG_GERMAN", LanguageText(u"[Small]\r\n5=Neu\r\n"
+                                                  u"[$CONSTANTS]\r\nYes=&Jawohl\r\n"));
+  catalogue_.SetCurrentLangId(1031);
+  EXPECT_EQ(form.label->caption(), u"Neu");
+  EXPECT_EQ(catalogue_.GetConstant("Yes"), u"&Jawohl");
+}
+
+// What a form's window hears of a switch: one batch, around every change of its controls.
+struct BatchRecorder : ui::Peer {
+  BatchRecorder(const ui::Form& form, std::vector<std::string>& log, std::string name)
+      : form_(form), log_(log), name_(std::move(name)) {}
+  void Update(ui::Prop what) override {
+    if (what == ui::Prop::Updating)
+      log_.push_back(form_.updating() ? "begin" : "end");
+    else
+      log_.push_back(name_ + (form_.updating() ? " in batch" : " alone"));
+  }
+  const ui::Form& form_;
+  std::vector<std::string>& log_;
+  std::string name_;
+};
+
+TEST_F(Catalogue, EachFormTakesASwitchAsOneBatchHoweverItEnds) {
+  SmallForm form(catalogue_);
+  std::vector<std::string> log;
+  form.AttachPeer(std::make_unique<BatchRecorder>(form, log, "form"));
+  form.label->AttachPeer(std::make_unique<BatchRecorder>(form, log, "label"));
+  catalogue_.RegisterLanguageResource(fake_.resources, u"LNG_GERMAN", 1031);
+  catalogue_.SetCurrentLangId(1031);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), "begin");
+  EXPECT_EQ(log.back(), "end");
+  EXPECT_EQ(std::count(log.begin(), log.end(), "begin"), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "label alone"), 0);
+  EXPECT_GE(std::count(log.begin(), log.end(), "label in batch"), 1);
+
+  // A handler that fails leaves no batch open.
+  form.controller->OnLanguageChanged = [](ui::Control&) { throw Error(u"layout failed"); };
+  log.clear();
+  EXPECT_THROW(catalogue_.SetCurrentLangId(1033), Error);
+  EXPECT_FALSE(form.updating());
+  EXPECT_EQ(log.back(), "end");
 }
 
 TEST_F(Catalogue, FormsLoadedLaterAreTranslatedAtOnceAndLeaveWhenDestroyed) {

@@ -114,7 +114,7 @@ RECT TabSheetPeer::BoundsRect() const {
 
 void TabSheetPeer::ApplyCaption() {
   if (auto* owner = dynamic_cast<PageControlPeer*>(page_.page_control().peer()))
-    owner->RebuildTabs();
+    owner->UpdateTabCaption(page_);
 }
 
 void TabSheetPeer::DropBody() {

@@ -47,6 +47,10 @@ FormPeer::~FormPeer() {
   // The form is being destroyed (or the backend ends): its controls' peers are gone already.
   live_ = false;
   if (hwnd_) DestroyWindow(hwnd_);
+  if (measure_dc_) {
+    if (measure_dc_font_) SelectObject(measure_dc_, measure_dc_font_);
+    DeleteDC(measure_dc_);
+  }
   backend_.FormGone(this);
 }
 
@@ -80,16 +84,31 @@ Font FormPeer::Resolve(const Font& font) const {
 }
 
 int FormPeer::Measure(const Font& font, const Utf16& text) {
-  trace::Point("text measured");
   HFONT hfont = backend_.FontFor(Resolve(font), dpi_);
-  HDC dc = GetDC(nullptr);
-  HGDIOBJ old = SelectObject(dc, hfont);
+  auto key = std::make_pair(hfont, text);
+  if (auto known = measured_.find(key); known != measured_.end()) return known->second;
   SIZE size{0, 0};
-  GetTextExtentPoint32W(dc, W(text), static_cast<int>(text.size()), &size);
-  SelectObject(dc, old);
-  ReleaseDC(nullptr, dc);
+  // The screen's measure, on a memory DC of the screen's kind that is kept: the layout measures
+  // a hundred texts at a time.
+  if (!measure_dc_) measure_dc_ = CreateCompatibleDC(nullptr);
+  if (measure_dc_) {
+    if (hfont != measure_font_) {
+      HGDIOBJ old = SelectObject(measure_dc_, hfont);
+      if (!measure_dc_font_) measure_dc_font_ = old;
+      measure_font_ = hfont;
+    }
+    GetTextExtentPoint32W(measure_dc_, W(text), static_cast<int>(text.size()), &size);
+  } else {
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, hfont);
+    GetTextExtentPoint32W(dc, W(text), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+  }
   // Back to pixels at 96 DPI, rounded up so that the scaled width holds the text.
-  return static_cast<int>((static_cast<long long>(size.cx) * 96 + dpi_ - 1) / dpi_);
+  const int width = static_cast<int>((static_cast<long long>(size.cx) * 96 + dpi_ - 1) / dpi_);
+  measured_.emplace(std::move(key), width);
+  return width;
 }
 
 SIZE FormPeer::WindowSizeForClient() const {
@@ -186,9 +205,35 @@ void FormPeer::Update(Prop what) {
     case Prop::Color:
       InvalidateRect(hwnd_, nullptr, TRUE);
       break;
+    case Prop::Updating:
+      if (model_.updating())
+        HoldPainting();
+      else
+        ReleasePainting();
+      break;
     default:
       break;  // the form's size and place are the backend's; its hint is not shown
   }
+}
+
+void FormPeer::HoldPainting() {
+  // WM_SETREDRAW: the window and everything in it paints nothing until it is allowed again; a
+  // control that paints at once when its text changes sees itself hidden meanwhile. Only a
+  // shown form is held: allowing paint again shows the window.
+  if (painting_held_ || !IsWindowVisible(hwnd_)) return;
+  SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
+  painting_held_ = true;
+}
+
+void FormPeer::ReleasePainting() {
+  if (!painting_held_) return;
+  painting_held_ = false;
+  SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+  if (!model_.visible() || !model_.showing()) {
+    ShowWindow(hwnd_, SW_HIDE);  // hidden meanwhile
+    return;
+  }
+  RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void FormPeer::UpdateTool(ControlPeer& peer) {

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "ui/win32/control_peer.h"
@@ -90,6 +92,10 @@ class FormPeer : public ControlPeer {
 
  private:
   void OnDpiChanged(int dpi, const RECT* suggested);
+  // A batch of changes (Form::BeginUpdate): the shown form stops painting, and at its end
+  // paints once.
+  void HoldPainting();
+  void ReleasePainting();
   SIZE WindowSizeForClient() const;
   // Ctrl+Tab: turns the pages of the page control that holds the focus, else of the form's
   // first shown one, as a user's pick. False when the form has none.
@@ -101,6 +107,14 @@ class FormPeer : public ControlPeer {
   bool live_ = true;
   bool close_requested_ = false;
   HWND tooltip_ = nullptr;
+  bool painting_held_ = false;
+  // A memory DC for measuring text, kept with the font last selected into it.
+  HDC measure_dc_ = nullptr;
+  HFONT measure_font_ = nullptr;
+  HGDIOBJ measure_dc_font_ = nullptr;  // the DC's own font, put back before it is deleted
+  // The widths measured so far, by font (which fixes the DPI too) and text: a layout after a
+  // change of language measures the same words again.
+  std::map<std::pair<HFONT, Utf16>, int> measured_;
   HWND saved_focus_ = nullptr;
   int next_id_ = 100;
   std::vector<ControlPeer*> peers_;  // the form's control peers, in creation order

@@ -53,6 +53,19 @@ void PageControlPeer::RebuildTabs() {
   SyncPages();
 }
 
+void PageControlPeer::UpdateTabCaption(const TabSheet& page) {
+  if (!hwnd_) return;
+  for (size_t tab = 0; tab < tab_pages_.size(); ++tab) {
+    if (&pages_.page(tab_pages_[tab]) != &page) continue;
+    Utf16 caption = page.caption();
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<wchar_t*>(W(caption));
+    SendMessageW(hwnd_, TCM_SETITEMW, tab, reinterpret_cast<LPARAM>(&item));
+    return;
+  }
+}
+
 void PageControlPeer::SyncPages() {
   if (!hwnd_) return;
   const int active = pages_.active_page_index();

@@ -248,6 +248,9 @@ class PageControlPeer : public ControlPeer {
 
   // Rebuilds the tab items from the pages whose tab is visible.
   void RebuildTabs();
+  // The text of the page's tab, if it shows one; the tabs stay in one row and the pages' area
+  // as it is.
+  void UpdateTabCaption(const TabSheet& page);
   // Shows the active page and selects its tab.
   void SyncPages();
   // Ctrl+Tab: the next (or previous) visible tab, as a user's pick.
