@@ -65,4 +65,27 @@ bool SameTextAscii(std::u16string_view a, std::u16string_view b) {
   return SameText(a, b);
 }
 
+namespace {
+
+std::string Digits(uint64_t value, unsigned base, int width) {
+  std::string digits;
+  do {
+    digits.insert(digits.begin(), "0123456789ABCDEF"[value % base]);
+    value /= base;
+  } while (value != 0);
+  if (static_cast<int>(digits.size()) < width)
+    digits.insert(0, static_cast<size_t>(width) - digits.size(), '0');
+  return digits;
+}
+
+}  // namespace
+
+std::string DecimalDigits(uint64_t value, int width) {
+  return Digits(value, 10, width);
+}
+
+std::string HexDigits(uint64_t value, int width) {
+  return Digits(value, 16, width);
+}
+
 }  // namespace vx

@@ -5,6 +5,7 @@
 // code page (Ansi). The conversion between the two happens at one place: os::Locale.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,11 @@ std::string Utf16ToAscii(std::u16string_view text);
 
 // UTF-16 to UTF-8, for error texts (what()) and test output.
 std::string Utf16ToUtf8(std::u16string_view text);
+
+// `value` in decimal, or in hexadecimal with the digits A to F in upper case, with zeros in
+// front to `width` digits.
+std::string DecimalDigits(uint64_t value, int width = 1);
+std::string HexDigits(uint64_t value, int width = 1);
 
 // Compares two texts with the letters A to Z ignoring case and every other character exact.
 bool SameTextAscii(std::string_view a, std::string_view b);

@@ -1,6 +1,5 @@
 #include "install/installation_log.h"
 
-#include <cstdio>
 #include <string>
 
 namespace vx::install {
@@ -39,9 +38,8 @@ void InstallationLog::End(uint32_t exit_code, const Utf16& why) {
 }
 
 std::string InstallationLog::ErrorText(uint32_t code) const {
-  char number[16];
   // Win32 codes in decimal as Windows' tools print them; HRESULTs in hexadecimal.
-  std::snprintf(number, sizeof number, code > 0xFFFF ? "0x%08X" : "%u", code);
+  const std::string number = code > 0xFFFF ? "0x" + HexDigits(code, 8) : DecimalDigits(code);
   const Ansi message = os_.system.ErrorMessage(code);
   std::string text = "error ";
   text += number;
@@ -55,11 +53,10 @@ std::string InstallationLog::ErrorText(uint32_t code) const {
 void InstallationLog::Write(std::string_view what, const Utf16& target, std::string_view result) {
   if (failed_) return;
   const os::LocalTime t = os_.clock.Now();
-  char time[64];
-  std::snprintf(time, sizeof time, "%04u-%02u-%02u %02u:%02u:%02u.%03u", unsigned{t.year},
-                unsigned{t.month}, unsigned{t.day}, unsigned{t.hour}, unsigned{t.minute},
-                unsigned{t.second}, unsigned{t.milliseconds});
-  std::string line(time);
+  std::string line = DecimalDigits(t.year, 4) + '-' + DecimalDigits(t.month, 2) + '-' +
+                     DecimalDigits(t.day, 2) + ' ' + DecimalDigits(t.hour, 2) + ':' +
+                     DecimalDigits(t.minute, 2) + ':' + DecimalDigits(t.second, 2) + '.' +
+                     DecimalDigits(t.milliseconds, 3);
   line += '\t';
   line += what;
   line += '\t';

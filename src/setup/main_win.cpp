@@ -2,7 +2,7 @@
 #include <windows.h>
 #include <objbase.h>
 
-#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 
@@ -50,10 +50,11 @@ char* g_trace = nullptr;
 size_t g_trace_used = 0;
 
 void AppendTraceLine(const char* name, long long value) {
-  const size_t room = kTraceSize - g_trace_used;
-  const int n = std::snprintf(g_trace + g_trace_used, room, "%lld\t%s\r\n", value, name);
+  const std::string line = vx::DecimalDigits(static_cast<uint64_t>(value)) + '\t' + name + "\r\n";
   // A point that no longer fits is left out.
-  if (n > 0 && static_cast<size_t>(n) < room) g_trace_used += static_cast<size_t>(n);
+  if (line.size() > kTraceSize - g_trace_used) return;
+  std::memcpy(g_trace + g_trace_used, line.data(), line.size());
+  g_trace_used += line.size();
 }
 
 void TracePointReached(const char* point) {

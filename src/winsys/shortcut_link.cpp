@@ -1,7 +1,5 @@
 #include "winsys/shortcut_link.h"
 
-#include <cstdio>
-
 namespace vx {
 namespace {
 
@@ -81,9 +79,7 @@ void TShortcutLink::CreateShortcut() {
 Utf16 TShortcutLink::ComErrorMessage(os::HResult result) const {
   const Ansi text = os_.system.ErrorMessage(static_cast<os::ErrorCode>(result));
   if (!text.empty()) return os_.locale.FromAnsi(text);
-  char code[16];
-  std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(result));
-  return u"COM error 0x" + AsciiToUtf16(code);
+  return u"COM error 0x" + AsciiToUtf16(HexDigits(static_cast<uint32_t>(result), 8));
 }
 
 Ansi TShortcutLink::DesktopFolder() const {

@@ -15,7 +15,7 @@ enum : uint32_t {
   kServiceInactive = 2,
 };
 
-Ansi Lower(std::string_view s) {
+Ansi LowerAscii(std::string_view s) {
   Ansi out(s);
   for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -117,7 +117,7 @@ class FakeServiceLibrary : public ServiceLibrary {
 
 std::unique_ptr<ServiceLibrary> FakeServiceControl::LoadLibrary(const char* file) {
   if (!Allowed("LoadLibraryA")) return nullptr;
-  if (library_missing || file == nullptr || Lower(file) != "advapi32.dll") {
+  if (library_missing || file == nullptr || LowerAscii(file) != "advapi32.dll") {
     Fail(kErrorModNotFound);
     return nullptr;
   }
@@ -126,7 +126,7 @@ std::unique_ptr<ServiceLibrary> FakeServiceControl::LoadLibrary(const char* file
 
 FakeService& FakeServiceControl::Install(const Ansi& name, const Ansi& display_name,
                                          const Ansi& image_path, uint32_t state) {
-  FakeService& s = services_[Lower(name)];
+  FakeService& s = services_[LowerAscii(name)];
   s = FakeService{};
   s.name = name;
   s.display_name = display_name;
@@ -140,7 +140,7 @@ FakeService& FakeServiceControl::Install(const Ansi& name, const Ansi& display_n
 
 FakeService* FakeServiceControl::Find(const Ansi& name) {
   Refresh();
-  auto it = services_.find(Lower(name));
+  auto it = services_.find(LowerAscii(name));
   return it == services_.end() ? nullptr : &it->second;
 }
 
@@ -270,14 +270,14 @@ ScHandle FakeServiceControl::CreateServiceA(ScHandle manager, const char* name,
   if (Empty(binary_path) || tag != nullptr || start_type > kServiceDisabled ||
       (type & ~0x100u) != kServiceWin32OwnProcess)
     return NoHandle(kErrorInvalidParameter);
-  const Ansi key = Lower(name);
+  const Ansi key = LowerAscii(name);
   auto existing = services_.find(key);
   if (existing != services_.end())
     return NoHandle(existing->second.marked_for_delete ? kErrorServiceMarkedForDelete
                                                        : kErrorServiceExists);
   const Ansi display = Empty(display_name) ? Ansi(name) : Ansi(display_name);
   for (const auto& [k, other] : services_)
-    if (Lower(other.display_name) == Lower(display) || k == Lower(display))
+    if (LowerAscii(other.display_name) == LowerAscii(display) || k == LowerAscii(display))
       return NoHandle(kErrorDuplicateServiceName);
   FakeService& s = services_[key];
   s.name = name;
@@ -304,7 +304,7 @@ ScHandle FakeServiceControl::OpenServiceA(ScHandle manager, const char* name, ui
   if (!Allowed("OpenServiceA")) return 0;
   if (!IsManager(manager)) return NoHandle(kErrorInvalidHandle);
   if (Empty(name)) return NoHandle(kErrorInvalidName);
-  auto it = services_.find(Lower(name));
+  auto it = services_.find(LowerAscii(name));
   if (it == services_.end()) return NoHandle(kErrorServiceDoesNotExist);
   if (it->second.denied) return NoHandle(kErrorAccessDenied);
   return NewHandle(false, it->first);

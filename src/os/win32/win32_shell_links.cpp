@@ -11,6 +11,13 @@
 namespace vx::os {
 namespace {
 
+// The class and interfaces used, with the identifiers Windows gives them: defined here, as the
+// uuid library would bring all the identifiers Windows' headers declare along with them.
+constexpr CLSID kClsidShellLink = {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr IID kIidUnknown = {0x00000000, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr IID kIidShellLinkA = {0x000214EE, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr IID kIidPersistFile = {0x0000010B, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
 // One reference to a COM object, released when the owner goes.
 template <typename Interface>
 class ComPtr {
@@ -54,11 +61,11 @@ ShellLinkResult Win32ShellLinks::Save(const ShellLinkData& link, const Utf16& fi
   using Stage = ShellLinkResult::Stage;
   ComPtr<IUnknown> object;
   HRESULT hr =
-      CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                       IID_IUnknown, object.OutVoid());
+      CoCreateInstance(kClsidShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                       kIidUnknown, object.OutVoid());
   if (FAILED(hr)) return {Stage::CreateFailed, static_cast<HResult>(hr)};
   ComPtr<IShellLinkA> shell_link;
-  hr = object.As(IID_IShellLinkA, shell_link);
+  hr = object.As(kIidShellLinkA, shell_link);
   if (FAILED(hr)) return {Stage::InterfaceMissing, static_cast<HResult>(hr)};
 
   // The setters' results are not looked at: what they refuse shows in the saved file.
@@ -71,7 +78,7 @@ ShellLinkResult Win32ShellLinks::Save(const ShellLinkData& link, const Utf16& fi
   shell_link->SetIconLocation(link.icon_location.c_str(), link.icon_index);
 
   ComPtr<IPersistFile> persist;
-  hr = object.As(IID_IPersistFile, persist);
+  hr = object.As(kIidPersistFile, persist);
   if (FAILED(hr)) return {Stage::InterfaceMissing, static_cast<HResult>(hr)};
   hr = persist->Save(W(file), TRUE);
   if (hr != S_OK) return {Stage::SaveFailed, static_cast<HResult>(hr)};

@@ -49,9 +49,7 @@ BOOL CALLBACK FindTopmostOwner(HWND window, LPARAM param) {
 
 }  // namespace
 
-Backend::Backend(HINSTANCE instance) : instance_(instance), title_(ProgramTitle()) {
-  RegisterClasses();
-}
+Backend::Backend(HINSTANCE instance) : instance_(instance), title_(ProgramTitle()) {}
 
 Backend::~Backend() {
   // Forms that outlive the backend lose their windows and go on without them.
@@ -92,6 +90,11 @@ FormPeer& Backend::Realize(Form& form, HWND owner) {
     return *existing;
   }
   if (!common_controls::Load()) throw Error(u"Cannot load the common controls");
+  // The window classes, with the first form that shows: a run without a window needs none.
+  if (!classes_registered_) {
+    RegisterClasses();
+    classes_registered_ = true;
+  }
   auto owned = std::make_unique<FormPeer>(*this, form);
   FormPeer& peer = *owned;
   form.AttachPeer(std::move(owned));

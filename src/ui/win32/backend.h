@@ -84,6 +84,7 @@ class Backend {
 
   HINSTANCE instance_;
   Utf16 title_;
+  bool classes_registered_ = false;
   std::unordered_map<HWND, ControlPeer*> peers_;
   std::unordered_set<FormPeer*> forms_;
   std::map<std::tuple<Utf16, int, bool, bool, bool>, HFONT> fonts_;
