@@ -47,8 +47,6 @@ const wchar_t* const kPlanted[] = {
 
 const wchar_t kOverridesKey[] = L"Software\\Wine\\AppDefaults\\Install.exe";
 
-constexpr Millis kInstallLimit{90000};
-
 class DllPlanting : public InstallExeTest {
  protected:
   void SetUp() override {

@@ -21,17 +21,9 @@ namespace {
 
 namespace m = machine;
 
-const std::wstring kS = L"C:\\Apps\\Vexora\\";
-const std::wstring kA = L"C:\\Apps\\Vexora Admin\\";
 const std::wstring kBoth = L"-server C:\\Apps\\Vexora -admin \"C:\\Apps\\Vexora Admin\" -quiet";
 
 // A quiet installation writes a few dozen files and shortcuts; Wine on a loaded machine is slow.
-constexpr Millis kInstallLimit{90000};
-
-std::wstring Payload(const std::wstring& name) {
-  return RequiredEnv(L"VX_PAYLOAD_DIR") + L"\\" + name;
-}
-
 // Every payload copy a quiet installation of both programs makes, by destination.
 struct Copy {
   std::wstring destination;

@@ -19,6 +19,19 @@
 
 namespace vx::e2e {
 
+// The folders the tests install the two programs into (with and without the trailing
+// backslash), and the time a quiet installation may take.
+inline const std::wstring kServer = L"C:\\Apps\\Vexora";
+inline const std::wstring kAdmin = L"C:\\Apps\\Vexora Admin";
+inline const std::wstring kS = kServer + L"\\";
+inline const std::wstring kA = kAdmin + L"\\";
+inline constexpr Millis kInstallLimit{90000};
+
+// A file of the payload folder.
+inline std::wstring Payload(const std::wstring& name) {
+  return RequiredEnv(L"VX_PAYLOAD_DIR") + L"\\" + name;
+}
+
 // Writes `bytes` as the whole file at `path` (created or truncated), as another program would.
 inline void WriteBytes(const std::wstring& path, const std::string& bytes) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

@@ -21,18 +21,12 @@ namespace {
 namespace m = machine;
 
 // Install.exe runs from the build folder, with the payload folder as its working folder.
-const std::wstring kServer = L"C:\\Apps\\Vexora";
-const std::wstring kAdmin = L"C:\\Apps\\Vexora Admin";
-const std::wstring kS = kServer + L"\\";
-const std::wstring kA = kAdmin + L"\\";
 
 const std::wstring kFullInstallation =
     L"-server C:\\Apps\\Vexora -admin \"C:\\Apps\\Vexora Admin\" -password pw -serverAtBoot "
     L"-adminAtBoot -serverOnDesktop -adminOnDesktop -quiet";
 
 // A quiet installation writes a few dozen files and shortcuts; Wine on a loaded machine is slow.
-constexpr Millis kInstallLimit{90000};
-
 constexpr uint32_t kShowNormal = 9;     // what the link object stores for a normal window
 constexpr uint32_t kShowMinimized = 7;  // SW_SHOWMINNOACTIVE
 
@@ -48,10 +42,6 @@ std::wstring Group() {
 
 std::string Bytes(const std::wstring& path) {
   return m::FileBytes(path).value_or("(no file " + Narrow(path) + ")");
-}
-
-std::wstring Payload(const std::wstring& name) {
-  return RequiredEnv(L"VX_PAYLOAD_DIR") + L"\\" + name;
 }
 
 std::optional<std::wstring> RunValue() {

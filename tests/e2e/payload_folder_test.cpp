@@ -19,9 +19,7 @@ namespace m = machine;
 
 const std::wstring kFolder = L"C:\\Apps\\Payload";
 
-constexpr Millis kInstallLimit{90000};
-
-std::wstring Upper(std::wstring text) {
+std::wstring UpperAscii(std::wstring text) {
   for (wchar_t& c : text)
     if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
   return text;
@@ -63,7 +61,7 @@ class PayloadFolder : public InstallExeTest {
       const std::optional<m::Shortcut> s = m::ReadShortcut(m::ProgramGroup() + L"\\" + link);
       ASSERT_TRUE(s.has_value()) << Narrow(link);
       EXPECT_TRUE(PathExists(s->target)) << Narrow(link) << " points at " << Narrow(s->target);
-      EXPECT_EQ(Upper(s->working_dir), Upper(kFolder + L"\\")) << Narrow(link);
+      EXPECT_EQ(UpperAscii(s->working_dir), UpperAscii(kFolder + L"\\")) << Narrow(link);
     }
   }
 
@@ -82,7 +80,8 @@ TEST_F(PayloadFolder, InstallingIntoItAsTheWorkingFolderKeepsThePayload) {
 }
 
 TEST_F(PayloadFolder, InstallingIntoItByItsPathInOtherCaseKeepsThePayload) {
-  Start(L"-server " + Upper(kFolder) + L" -admin c:\\apps\\payload\\ -password pw -quiet", kFolder);
+  Start(L"-server " + UpperAscii(kFolder) + L" -admin c:\\apps\\payload\\ -password pw -quiet",
+        kFolder);
   ExpectExitCode(0, kInstallLimit);
   ExpectPayloadWhole();
   ExpectInstalledThere();

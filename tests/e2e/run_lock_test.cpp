@@ -16,8 +16,6 @@ namespace {
 
 namespace m = machine;
 
-const std::wstring kS = L"C:\\Apps\\Vexora\\";
-const std::wstring kA = L"C:\\Apps\\Vexora Admin\\";
 const std::wstring kFullInstallation =
     L"-server C:\\Apps\\Vexora -admin \"C:\\Apps\\Vexora Admin\" -password pw -serverAtBoot "
     L"-adminAtBoot -serverOnDesktop -adminOnDesktop -quiet";
@@ -28,7 +26,7 @@ const std::wstring kServerOnly =
 
 // A quiet installation writes a few dozen files and shortcuts; Wine on a loaded machine is slow,
 // and two of them share it.
-constexpr Millis kInstallLimit{120000};
+constexpr Millis kRunLockLimit{120000};
 
 // The server's settings as the suite's programs may have left them: lines of their own in and
 // around the installer's sections.
@@ -73,7 +71,7 @@ TEST_F(TwoRuns, StartedTogetherTheyLoseNoLine) {
   ASSERT_NO_FATAL_FAILURE(PrepareSettings());
   {
     std::unique_ptr<Program> one = StartInstall(kFullInstallation);
-    ASSERT_EQ(one->WaitForExit(kInstallLimit), std::optional<DWORD>(0));
+    ASSERT_EQ(one->WaitForExit(kRunLockLimit), std::optional<DWORD>(0));
   }
   const std::string settings = Bytes(kS + L"Settings.ini");
   const std::vector<std::string> one_run = Contents();
@@ -94,8 +92,8 @@ TEST_F(TwoRuns, StartedTogetherTheyLoseNoLine) {
     ASSERT_NO_FATAL_FAILURE(PrepareSettings());
     std::unique_ptr<Program> first = StartInstall(kFullInstallation);
     std::unique_ptr<Program> second = StartInstall(kServerOnly);
-    EXPECT_EQ(first->WaitForExit(kInstallLimit), std::optional<DWORD>(0));
-    EXPECT_EQ(second->WaitForExit(kInstallLimit), std::optional<DWORD>(0));
+    EXPECT_EQ(first->WaitForExit(kRunLockLimit), std::optional<DWORD>(0));
+    EXPECT_EQ(second->WaitForExit(kRunLockLimit), std::optional<DWORD>(0));
     EXPECT_EQ(Bytes(kS + L"Settings.ini"), settings);
     // No temporary file left beside the settings, nothing missing or more anywhere.
     EXPECT_EQ(Contents(), one_run);
@@ -110,11 +108,11 @@ class BehindAWaitingRun : public InstallExeTest {
     ASSERT_NO_FATAL_FAILURE(InstallExeTest::SetUp());
     {
       std::unique_ptr<Program> install = StartInstall(L"-server C:\\Apps\\Vexora -quiet");
-      ASSERT_EQ(install->WaitForExit(kInstallLimit), std::optional<DWORD>(0));
+      ASSERT_EQ(install->WaitForExit(kRunLockLimit), std::optional<DWORD>(0));
     }
     server_ = std::make_unique<HeldProgram>(kS + L"Vexora.exe");
     first_ = StartInstall(L"-server C:\\Apps\\Vexora -quiet");
-    question_ = first_->WaitForWindow(L"MessageDialog", kInstallLimit);
+    question_ = first_->WaitForWindow(L"MessageDialog", kRunLockLimit);
     ASSERT_EQ(question_.Child(L"Message").Text(),
               L"Vexora seems to be running, please close it to continue installation.");
 
@@ -129,7 +127,7 @@ class BehindAWaitingRun : public InstallExeTest {
 
   // The second run does its work now, and all of it.
   void ExpectSecondRunCompletes() {
-    ASSERT_EQ(second_->WaitForExit(kInstallLimit), std::optional<DWORD>(0));
+    ASSERT_EQ(second_->WaitForExit(kRunLockLimit), std::optional<DWORD>(0));
     EXPECT_EQ(Bytes(kSecondAdmin + L"\\VexoraAdmin.exe"),
               Bytes(RequiredEnv(L"VX_PAYLOAD_DIR") + L"\\VexoraAdmin.exe"));
     EXPECT_EQ(Bytes(kSecondAdmin + L"\\Preferences.ini"), "[Language]\r\n1033\r\n");
@@ -144,7 +142,7 @@ class BehindAWaitingRun : public InstallExeTest {
 
 TEST_F(BehindAWaitingRun, GoesOnWhenTheFirstIsGivenUp) {
   question_.Child(L"Abort").Click();
-  EXPECT_EQ(first_->WaitForExit(kInstallLimit), std::optional<DWORD>(1602));
+  EXPECT_EQ(first_->WaitForExit(kRunLockLimit), std::optional<DWORD>(1602));
   ExpectSecondRunCompletes();
   EXPECT_TRUE(server_->Running());
 }
@@ -152,7 +150,7 @@ TEST_F(BehindAWaitingRun, GoesOnWhenTheFirstIsGivenUp) {
 TEST_F(BehindAWaitingRun, GoesOnWhenTheFirstCompletes) {
   server_.reset();  // the user closed the server program
   question_.Child(L"Retry").Click();
-  EXPECT_EQ(first_->WaitForExit(kInstallLimit), std::optional<DWORD>(0));
+  EXPECT_EQ(first_->WaitForExit(kRunLockLimit), std::optional<DWORD>(0));
   EXPECT_EQ(Bytes(kS + L"Vexora.exe"), Bytes(RequiredEnv(L"VX_PAYLOAD_DIR") + L"\\Vexora.exe"));
   ExpectSecondRunCompletes();
 }

@@ -21,8 +21,6 @@ namespace {
 namespace m = machine;
 
 // A quiet installation writes a few dozen files and shortcuts; Wine on a loaded machine is slow.
-constexpr Millis kInstallLimit{90000};
-
 // The text of the switch `key` ("Silent", "Log", ...) in the installer manifest `manifest`: the
 // first line that holds `key:` after its indentation, with the quotes YAML may put around the
 // value taken off (single quotes, where '' stands for one; double quotes, without escapes) and a
@@ -58,10 +56,6 @@ std::string InstallerManifest() {
   const std::optional<std::string> manifest = m::FileBytes(path);
   if (!manifest) throw DriverError("no installer manifest " + Narrow(path));
   return *manifest;
-}
-
-std::wstring Payload(const std::wstring& name) {
-  return RequiredEnv(L"VX_PAYLOAD_DIR") + L"\\" + name;
 }
 
 // One way winget starts the setup: the switch of an install mode, with or without its log.

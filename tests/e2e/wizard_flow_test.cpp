@@ -27,10 +27,6 @@ namespace m = machine;
 
 // An installation in the wizard writes a few dozen files and shortcuts; Wine on a loaded
 // machine is slow.
-constexpr Millis kInstallLimit{90000};
-
-const std::wstring kServer = L"C:\\Apps\\Vexora";
-const std::wstring kAdmin = L"C:\\Apps\\Vexora Admin";
 
 bool SameText(const std::wstring& a, const std::wstring& b) {
   return _wcsicmp(a.c_str(), b.c_str()) == 0;
