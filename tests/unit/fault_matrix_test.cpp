@@ -34,10 +34,10 @@ namespace vx::install {
 namespace {
 
 constexpr char kSetup[] = "C:\\Setup\\";
-constexpr char kServer[] = "C:\\Apps\\Vexora\\";
-constexpr char kAdmin[] = "C:\\Apps\\Admin\\";
+using test::kAdmin;
+using test::kServer;
 constexpr char kUsers[] = "C:\\Users\\user\\";
-constexpr char kGroup[] = "C:\\Users\\user\\Start Menu\\Programs\\Vexora Suite\\";
+using test::kGroup;
 using test::kPayload;
 
 // What the users' programs and administrators keep in the configuration files: lines the run

@@ -16,6 +16,11 @@
 
 namespace vx::test {
 
+// The folders the tests install into, and the program group of the fake machine's user.
+inline constexpr char kServer[] = "C:\\Apps\\Vexora\\";
+inline constexpr char kAdmin[] = "C:\\Apps\\Admin\\";
+inline constexpr char kGroup[] = "C:\\Users\\user\\Start Menu\\Programs\\Vexora Suite\\";
+
 // The files the setup copies, by name; each holds "payload " and its name.
 inline constexpr const char* kPayload[] = {
     "Vexora.exe",           "VexoraAdmin.exe",  "InstallService.bat",

@@ -20,11 +20,11 @@
 namespace vx::install {
 namespace {
 
-constexpr char kGroup[] = "C:\\Users\\user\\Start Menu\\Programs\\Vexora Suite\\";
+using test::kGroup;
 constexpr char kDesktop[] = "C:\\Users\\user\\Desktop\\";
 constexpr char kStartup[] = "C:\\Users\\user\\Start Menu\\Programs\\Startup\\";
-constexpr char kServer[] = "C:\\Apps\\Vexora\\";
-constexpr char kAdmin[] = "C:\\Apps\\Admin\\";
+using test::kAdmin;
+using test::kServer;
 constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr char kServiceKey[] = "SYSTEM\\CurrentControlSet\\Services\\VexoraSvc";
 using test::kPayload;

@@ -18,9 +18,9 @@
 namespace vx {
 namespace {
 
-constexpr char kServer[] = "C:\\Apps\\Vexora\\";
-constexpr char kAdmin[] = "C:\\Apps\\Admin\\";
+using test::kAdmin;
 using test::kPayload;
+using test::kServer;
 
 // A machine with the payload in the setup's working folder, on which the setup runs as a user
 // starts it.

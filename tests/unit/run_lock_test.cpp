@@ -24,7 +24,7 @@
 namespace vx::install {
 namespace {
 
-constexpr char kGroup[] = "C:\\Users\\user\\Start Menu\\Programs\\Vexora Suite\\";
+using test::kGroup;
 constexpr char kServer[] = "C:\\Apps\\Vexora\\";
 
 // What the program owns of the run's mutex: nothing, or its count of acquisitions.
