@@ -195,6 +195,8 @@ void Backend::Handle(MSG& msg, HWND dialog) {
 }
 
 void Backend::CreateDeferredWhenIdle() {
+  if (std::none_of(forms_.begin(), forms_.end(), [](FormPeer* f) { return f->has_deferred(); }))
+    return;
   // Idle: nothing posted, no input, nothing to paint, no timer due. Asked without yielding,
   // which would count as waiting for input already.
   MSG msg;
