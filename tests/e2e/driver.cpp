@@ -407,10 +407,20 @@ Program::Program(const std::wstring& exe, const std::wstring& arguments,
   if (!arguments.empty()) command_line += L" " + arguments;
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
-  if (!CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      folder.c_str(), &startup, &info_))
-    throw DriverError("cannot start " + Narrow(command_line) + " in " + Narrow(folder) +
-                      " (error " + std::to_string(GetLastError()) + ")");
+  // Wine now and then refuses a start with ERROR_INTERNAL_ERROR while programs a test ended a
+  // moment before are still going away (seen once in many runs, with two test programs under
+  // Wine at once); a start that fails so is tried again, a few times.
+  DWORD error = ERROR_SUCCESS;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (attempt) Sleep(200);
+    if (CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                       folder.c_str(), &startup, &info_))
+      return;
+    error = GetLastError();
+    if (error != ERROR_INTERNAL_ERROR) break;
+  }
+  throw DriverError("cannot start " + Narrow(command_line) + " in " + Narrow(folder) + " (error " +
+                    std::to_string(error) + ")");
 }
 
 Program::~Program() {

@@ -26,7 +26,13 @@ void ContainerPeer::EnsureChildren() {
   form_->Remove(this, true);
   if (!hwnd_) return;
   const size_t first = form_->peer_count();
-  backend_.CreateChildren(*form_, control_, hwnd_);
+  try {
+    backend_.CreateChildren(*form_, control_, hwnd_);
+  } catch (...) {
+    // The windows made before the one that failed still get their tabs and hints.
+    form_->ChildrenCreated(first);
+    throw;
+  }
   form_->ChildrenCreated(first);
 }
 

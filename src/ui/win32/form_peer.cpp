@@ -252,6 +252,7 @@ void FormPeer::UpdateTool(ControlPeer& peer) {
 
 void FormPeer::OnDpiChanged(int dpi, const RECT* suggested) {
   dpi_ = dpi;
+  measured_.clear();  // widths are kept in pixels at 96 DPI, as measured at the old DPI
   const std::vector<ControlPeer*> peers = peers_;
   for (ControlPeer* p : peers) p->ApplyLayout();
   for (ControlPeer* p : peers)
