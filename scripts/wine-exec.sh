@@ -18,7 +18,8 @@
 # (here LC_ALL=de_DE.UTF-8 gives German, while LANG=de_DE.UTF-8 alone leaves English). A run
 # whose locale variables differ from the running server's restarts the server.
 #
-# Display: $DISPLAY when set. Otherwise an Xvfb display on a free number is started for the
+# Display: $DISPLAY when set, unless $VX_PRIVATE_DISPLAY is 1 (programs that run beside others
+# and must not share their focus). Otherwise an Xvfb display on a free number is started for the
 # prefix and shared by the following runs; it ends by itself once the prefix's wineserver has
 # ended (the server stays 30 s after its last program, which keeps the start of the next
 # program fast).
@@ -96,9 +97,13 @@ ensure_display() {
     fi
     rm -f "$XSTATE"
   fi
+  # One run at a time picks a number, across the prefixes (tests run in two at once): two that
+  # picked the same free number would share one display, and the first to end would end it.
+  exec 6>>/tmp/vx-wine-display.lock
+  flock -x -w 120 6 || die "the display lock stays busy"
   for ((n = 90; n < 190; n++)); do
     [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-    setsid Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 9>&- &
+    setsid Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 9>&- 6>&- &
     pid=$!
     local i
     for ((i = 0; i < 100; i++)); do
@@ -110,6 +115,7 @@ ensure_display() {
       echo "$n $pid" >"$XSTATE"
       export DISPLAY=:$n
       start_display_watch "$pid"
+      exec 6>&-
       return
     fi
     kill "$pid" 2>/dev/null || true
@@ -121,7 +127,7 @@ ensure_display() {
 start_display_watch() {
   local xpid=$1
   (
-    exec 9>&- </dev/null >/dev/null 2>&1
+    exec 9>&- 6>&- </dev/null >/dev/null 2>&1
     while kill -0 "$xpid" 2>/dev/null; do
       # Blocks while a server runs; returns at once when there is none.
       WINEPREFIX=$PREFIX timeout 3600 "$WINESERVER" -w || true
@@ -244,7 +250,7 @@ case ${1:-} in
       kill_server "$PREFIX"
       rm -f "$PREFIX/.ready"
     fi
-    [[ -n ${DISPLAY:-} ]] || ensure_display
+    [[ -n ${DISPLAY:-} && ${VX_PRIVATE_DISPLAY:-} != 1 ]] || ensure_display
     ensure_template
     ensure_prefix
     exit 0
@@ -268,7 +274,7 @@ shift
 set_paths "$(find_build_dir "$program")"
 
 lock_prefix
-[[ -n ${DISPLAY:-} ]] || ensure_display
+[[ -n ${DISPLAY:-} && ${VX_PRIVATE_DISPLAY:-} != 1 ]] || ensure_display
 ensure_template
 ensure_prefix
 export WINEPREFIX=$PREFIX
