@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "bench_common.h"
+#include "os/win32/wide_text.h"
 
 namespace {
 
@@ -64,23 +65,15 @@ struct Plan {
   std::wstring admin_folder;
 };
 
+// UTF-8 and the system's wide text, through the program's own conversions.
 std::wstring Widen(const std::string& text) {
-  if (text.empty()) return {};
-  const int n =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
+  const vx::Utf16 wide = vx::os::AnsiToUtf16(text, CP_UTF8);
+  return std::wstring(vx::os::W(wide), wide.size());
 }
 
 std::string Narrow(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
-                                    0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                      nullptr, nullptr);
-  return out;
+  return vx::Utf16ToUtf8(
+      std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
 }
 
 std::vector<std::wstring> Fields(const std::wstring& line) {

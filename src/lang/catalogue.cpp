@@ -18,6 +18,31 @@ Utf16 Decimal(long long n) {
   return AsciiToUtf16(std::to_string(n));
 }
 
+// Holds the painting of the controllers' forms until it goes, however the translation ends:
+// each form repaints once, with all its new texts laid out. A controller lives as long as its
+// form, so one that left the catalogue meanwhile took its form along.
+class HeldForms {
+ public:
+  explicit HeldForms(const std::vector<TDKLanguageController*>& present) : present_(present) {}
+  ~HeldForms() {
+    for (TDKLanguageController* c : held_)
+      if (std::find(present_.begin(), present_.end(), c) != present_.end()) c->form()->EndUpdate();
+  }
+  HeldForms(const HeldForms&) = delete;
+  HeldForms& operator=(const HeldForms&) = delete;
+
+  void Hold(TDKLanguageController& controller) {
+    if (ui::Form* form = controller.form()) {
+      form->BeginUpdate();
+      held_.push_back(&controller);
+    }
+  }
+
+ private:
+  const std::vector<TDKLanguageController*>& present_;
+  std::vector<TDKLanguageController*> held_;
+};
+
 }  // namespace
 
 TLanguageCatalogue::TLanguageCatalogue(const os::Locale& locale, const os::Resources& resources)
@@ -104,24 +129,8 @@ void TLanguageCatalogue::SetCurrentLangId(uint16_t langid) {
     for (TDKLanguageController* c : controllers)
       if (std::find(controllers_.begin(), controllers_.end(), c) != controllers_.end()) act(*c);
   };
-  // Each form repaints once, with all its new texts laid out, however the switch ends.
-  std::vector<ui::Form*> updating;
-  struct EndUpdates {
-    std::vector<ui::Form*>& forms;
-    const std::vector<TDKLanguageController*>& present;
-    ~EndUpdates() {
-      for (ui::Form* f : forms)
-        if (std::any_of(present.begin(), present.end(),
-                        [f](TDKLanguageController* c) { return c->form() == f; }))
-          f->EndUpdate();
-    }
-  } end_updates{updating, controllers_};
-  each([&](TDKLanguageController& c) {
-    if (ui::Form* f = c.form()) {
-      f->BeginUpdate();
-      updating.push_back(f);
-    }
-  });
+  HeldForms held(controllers_);
+  each([&](TDKLanguageController& c) { held.Hold(c); });
   each([](TDKLanguageController& c) { c.LanguageChanging(); });
   each([&](TDKLanguageController& c) { c.Translate(t); });
   each([](TDKLanguageController& c) { c.LanguageChanged(); });
@@ -130,14 +139,8 @@ void TLanguageCatalogue::SetCurrentLangId(uint16_t langid) {
 
 void TLanguageCatalogue::TranslateController(TDKLanguageController& controller) {
   const Translation* t = ReadLanguage(current_);
-  ui::Form* form = controller.form();
-  if (form) form->BeginUpdate();
-  struct EndUpdate {
-    ui::Form* form;
-    ~EndUpdate() {
-      if (form) form->EndUpdate();
-    }
-  } end_update{form};
+  HeldForms held(controllers_);
+  held.Hold(controller);
   controller.LanguageChanging();
   controller.Translate(t);
   controller.LanguageChanged();

@@ -159,15 +159,11 @@ void FormPeer::FinishCreation() {
   // Auto-sized labels were sized by estimate until now.
   for (Control* c : model_.components())
     if (auto* label = dynamic_cast<Label*>(c)) label->AdjustSize();
-  // Showing a page makes its controls' windows: the walk goes over the peers there were.
-  const std::vector<ControlPeer*> peers = peers_;
-  for (ControlPeer* p : peers)
-    if (auto* pages = dynamic_cast<PageControlPeer*>(p)) pages->RebuildTabs();
-  for (ControlPeer* p : peers) UpdateTool(*p);
-  RefreshButtonLook();
+  ChildrenCreated(0);
 }
 
 void FormPeer::ChildrenCreated(size_t first) {
+  // Showing a page makes its controls' windows: the walk goes over the peers there were.
   const std::vector<ControlPeer*> made(peers_.begin() + static_cast<std::ptrdiff_t>(first),
                                        peers_.end());
   for (ControlPeer* p : made)
