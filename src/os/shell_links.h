@@ -33,10 +33,13 @@ struct ShellLinkResult {
 class ShellLinks {
  public:
   virtual ~ShellLinks() = default;
-  // Creates a link object (CLSID_ShellLink, in-process or local server), sets `link` through
-  // IShellLinkA in the order of the members above, and saves it to `file` (UTF-16) through
-  // IPersistFile::Save with fRemember TRUE, overwriting an existing file. The interfaces are
-  // released in every case.
+  // Sets `link` through IShellLinkA in the order of the members above on a link object
+  // (CLSID_ShellLink, in-process or local server) and saves it to `file` (UTF-16) through
+  // IPersistFile::Save with fRemember TRUE, overwriting an existing file. One object serves
+  // the saves one after another: it is created (and asked for both interfaces) on the first
+  // save, and again on the save after one that failed at any stage; on an object that saved
+  // before, every setter is called, so nothing of an earlier shortcut stays. The object is
+  // released when this goes, which must be before COM is uninitialised.
   virtual ShellLinkResult Save(const ShellLinkData& link, const Utf16& file) = 0;
 };
 

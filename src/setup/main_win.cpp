@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "base/trace.h"
+#include "os/win32/system_library.h"
 #include "os/win32/win32_os.h"
 #include "setup/program.h"
 #include "ui/win32/win32_app.h"
@@ -25,18 +26,6 @@ void LoadDllsFromSystemFolderOnly() {
       reinterpret_cast<SetDefaultDllDirectoriesFn>(reinterpret_cast<void (*)()>(
           GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
   if (set_default_dll_directories) set_default_dll_directories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-}
-
-// `file` from the system folder, kept until the process ends. Windows 7 without KB2533623
-// rejects LOAD_LIBRARY_SEARCH_SYSTEM32 (ERROR_INVALID_PARAMETER): there the full path names it.
-void PreloadFromSystemFolder(const wchar_t* file) {
-  if (LoadLibraryExW(file, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) return;
-  if (GetLastError() != ERROR_INVALID_PARAMETER) return;
-  wchar_t folder[MAX_PATH];
-  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return;
-  const std::wstring path = std::wstring(folder, length) + L"\\" + file;
-  LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 // The start-up trace (the benchmark's): with VX_TRACE naming a file, each point the program
@@ -94,34 +83,35 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   vx::trace::Point("entry");
   // First, before the program or a component it calls loads any DLL by name.
   LoadDllsFromSystemFolderOnly();
-  // DLLs that are not known DLLs and that Windows' own components load by name later (the
-  // visual styles, version resources, the visual styles' alpha blending): a later load by
-  // name finds the module already loaded, wherever that load would have looked, also where the
-  // search above is not limited.
-  PreloadFromSystemFolder(L"uxtheme.dll");
-  PreloadFromSystemFolder(L"version.dll");
-  PreloadFromSystemFolder(L"msimg32.dll");
+  // A DLL that is not a known DLL and that Windows' own components load by name later (the
+  // shell, for version resources): a later load by name finds the module already loaded,
+  // wherever that load would have looked, also where the search above is not limited. The
+  // visual styles' DLLs are loaded so with the common controls, when the first window is made.
+  vx::os::LoadSystemLibrary(L"version.dll");
   // COM serves the shell's link objects and folder browser; once for the one UI thread. The
   // common controls are loaded when the first window is made.
   CoInitialize(nullptr);
   vx::trace::Point("entry: COM ready");
 
-  vx::os::Win32Os os;
-  vx::ui::Win32Application app(instance);
-  vx::trace::Point("entry: application ready");
   int exit_code;
-  try {
-    exit_code = vx::RunSetup(GetCommandLineA(), os.os, app);
-  } catch (const vx::Error& e) {
-    // The last-resort handler: an error that left the quiet installation.
-    app.ShowErrorBox(e.message());
-    exit_code = 1;
-  } catch (const std::exception& e) {
-    app.ShowErrorBox(os.locale.FromAnsi(e.what()));
-    exit_code = 1;
-  } catch (...) {
-    app.ShowErrorBox(u"Unknown error");
-    exit_code = 1;
+  {
+    // The system's services hold COM objects (the shell's link object): they go before COM.
+    vx::os::Win32Os os;
+    vx::ui::Win32Application app(instance);
+    vx::trace::Point("entry: application ready");
+    try {
+      exit_code = vx::RunSetup(GetCommandLineA(), os.os, app);
+    } catch (const vx::Error& e) {
+      // The last-resort handler: an error that left the quiet installation.
+      app.ShowErrorBox(e.message());
+      exit_code = 1;
+    } catch (const std::exception& e) {
+      app.ShowErrorBox(os.locale.FromAnsi(e.what()));
+      exit_code = 1;
+    } catch (...) {
+      app.ShowErrorBox(u"Unknown error");
+      exit_code = 1;
+    }
   }
   CoUninitialize();
   vx::trace::Point("end");

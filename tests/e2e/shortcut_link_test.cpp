@@ -129,6 +129,24 @@ TEST_F(ShortcutLinkHost, ANewWriterGivesANormalWindowAndNoHotKeyOrIcon) {
   EXPECT_EQ(lnk.icon_location.value_or(L""), L"");
 }
 
+TEST_F(ShortcutLinkHost, AShortcutWithPropertiesClearedKeepsNothingOfTheOneBefore) {
+  const std::wstring steps =
+      Arg(L"file", Path(L"Full.lnk")) + Arg(L"target", Path(L"Vexora.exe")) +
+      Arg(L"workdir", folder_.wstring()) + Arg(L"description", L"Vexora") +
+      Arg(L"arguments", L"-x") + Arg(L"icon", L"C:\\windows\\system32\\shell32.dll") +
+      L"iconnumber=3 hotkey=a show=max create " + Arg(L"file", Path(L"Cleared.lnk")) +
+      L"workdir= description= arguments= icon= iconnumber=0 hotkey= show=normal create";
+  ASSERT_EQ(RunHost(steps), 0u) << testing::PrintToString(report_);
+  const LnkFile lnk = ReadLnk(Path(L"Cleared.lnk"));
+  EXPECT_EQ(lnk.show_command, 9u);
+  EXPECT_EQ(lnk.hot_key, 0);
+  EXPECT_EQ(lnk.icon_index, 0);
+  EXPECT_EQ(lnk.working_dir.value_or(L""), L"");
+  EXPECT_EQ(lnk.description.value_or(L""), L"");
+  EXPECT_EQ(lnk.arguments.value_or(L""), L"");
+  EXPECT_EQ(lnk.icon_location.value_or(L""), L"");
+}
+
 TEST_F(ShortcutLinkHost, AFolderThatDoesNotExistRaisesTheShortcutError) {
   const std::wstring file = Path(L"No Such Folder\\Vexora.lnk");
   EXPECT_EQ(RunHost(Arg(L"file", file) + Arg(L"target", Path(L"Vexora.exe")) + L"create"), 1u);

@@ -77,15 +77,21 @@ ShellLinkResult FakeShellLinks::Save(const ShellLinkData& link, const Utf16& fil
   using Stage = ShellLinkResult::Stage;
   // The disk keeps ANSI names: the wide name as the system's code page spells it.
   const Ansi path = FakeLocale().ToAnsi(file);
-  if (ErrorCode e = faults_.Check("CoCreateInstance", path))
-    return {Stage::CreateFailed, ToHResult(e)};
-  if (ErrorCode e = faults_.Check("QueryInterface(IShellLinkA)", path))
-    return {Stage::InterfaceMissing, ToHResult(e)};
-  if (ErrorCode e = faults_.Check("QueryInterface(IPersistFile)", path))
-    return {Stage::InterfaceMissing, ToHResult(e)};
-  if (ErrorCode e = faults_.Check("IPersistFile::Save", path))
+  if (!object_) {
+    if (ErrorCode e = faults_.Check("CoCreateInstance", path))
+      return {Stage::CreateFailed, ToHResult(e)};
+    if (ErrorCode e = faults_.Check("QueryInterface(IShellLinkA)", path))
+      return {Stage::InterfaceMissing, ToHResult(e)};
+    if (ErrorCode e = faults_.Check("QueryInterface(IPersistFile)", path))
+      return {Stage::InterfaceMissing, ToHResult(e)};
+    object_ = true;
+  }
+  ErrorCode e = faults_.Check("IPersistFile::Save", path);
+  if (!e) e = files_.StoreFile(path, Encode(link));
+  if (e) {
+    object_ = false;
     return {Stage::SaveFailed, ToHResult(e)};
-  if (ErrorCode e = files_.StoreFile(path, Encode(link))) return {Stage::SaveFailed, ToHResult(e)};
+  }
   return {};
 }
 

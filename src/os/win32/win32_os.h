@@ -64,7 +64,16 @@ class Win32Profile : public Profile {
 
 class Win32ShellLinks : public ShellLinks {
  public:
+  Win32ShellLinks();
+  ~Win32ShellLinks() override;
+  Win32ShellLinks(const Win32ShellLinks&) = delete;
+  Win32ShellLinks& operator=(const Win32ShellLinks&) = delete;
+
   ShellLinkResult Save(const ShellLinkData& link, const Utf16& file) override;
+
+ private:
+  struct LinkObject;
+  std::unique_ptr<LinkObject> object_;
 };
 
 class Win32ServiceControl : public ServiceControl {

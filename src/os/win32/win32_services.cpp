@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "os/win32/system_library.h"
 #include "os/win32/win32_os.h"
 
 namespace vx::os {
@@ -185,19 +186,10 @@ class Win32ServiceLibrary : public ServiceLibrary {
 
 }  // namespace
 
-// `file` is looked for in the system folder only, never beside the program, where a downloaded
-// setup program may find a DLL of a system name. Windows 7 without update KB2533623 rejects
-// LOAD_LIBRARY_SEARCH_SYSTEM32 (ERROR_INVALID_PARAMETER): there the full path names the file, and
-// LOAD_WITH_ALTERED_SEARCH_PATH looks for its own imports in that folder.
+// `file` is looked for in the system folder only (a DLL name is ASCII).
 std::unique_ptr<ServiceLibrary> Win32ServiceControl::LoadLibrary(const char* file) {
-  HMODULE module = LoadLibraryExA(file, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (!module && GetLastError() == ERROR_INVALID_PARAMETER) {
-    char folder[MAX_PATH];
-    const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return nullptr;
-    const std::string path = std::string(folder, length) + "\\" + file;
-    module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  }
+  const std::wstring name(file, file + std::strlen(file));
+  HMODULE module = LoadSystemLibrary(name.c_str());
   if (!module) return nullptr;
   return std::make_unique<Win32ServiceLibrary>(module);
 }

@@ -3,22 +3,16 @@
 #include <objidl.h>
 #include <shlobj.h>
 
+#include <memory>
 #include <utility>
 
 #include "os/win32/wide_text.h"
 #include "os/win32/win32_os.h"
 
 namespace vx::os {
-namespace {
 
-// The class and interfaces used, with the identifiers Windows gives them: defined here, as the
-// uuid library would bring all the identifiers Windows' headers declare along with them.
-constexpr CLSID kClsidShellLink = {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-constexpr IID kIidUnknown = {0x00000000, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-constexpr IID kIidShellLinkA = {0x000214EE, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-constexpr IID kIidPersistFile = {0x0000010B, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-
-// One reference to a COM object, released when the owner goes.
+// One reference to a COM object, released when the owner goes. Not in the unnamed namespace,
+// as the link object the class keeps holds two.
 template <typename Interface>
 class ComPtr {
  public:
@@ -55,33 +49,60 @@ class ComPtr {
   Interface* p_ = nullptr;
 };
 
+namespace {
+
+// The class and interfaces used, with the identifiers Windows gives them: defined here, as the
+// uuid library would bring all the identifiers Windows' headers declare along with them.
+constexpr CLSID kClsidShellLink = {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr IID kIidUnknown = {0x00000000, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr IID kIidShellLinkA = {0x000214EE, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr IID kIidPersistFile = {0x0000010B, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
 }  // namespace
+
+// The link object with both interfaces the saves use.
+struct Win32ShellLinks::LinkObject {
+  ComPtr<IShellLinkA> link;
+  ComPtr<IPersistFile> file;
+};
+
+Win32ShellLinks::Win32ShellLinks() = default;
+Win32ShellLinks::~Win32ShellLinks() = default;
 
 ShellLinkResult Win32ShellLinks::Save(const ShellLinkData& link, const Utf16& file) {
   using Stage = ShellLinkResult::Stage;
-  ComPtr<IUnknown> object;
-  HRESULT hr =
-      CoCreateInstance(kClsidShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                       kIidUnknown, object.OutVoid());
-  if (FAILED(hr)) return {Stage::CreateFailed, static_cast<HResult>(hr)};
-  ComPtr<IShellLinkA> shell_link;
-  hr = object.As(kIidShellLinkA, shell_link);
-  if (FAILED(hr)) return {Stage::InterfaceMissing, static_cast<HResult>(hr)};
+  const bool saved_before = object_ != nullptr;
+  if (!saved_before) {
+    auto created = std::make_unique<LinkObject>();
+    ComPtr<IUnknown> object;
+    HRESULT hr =
+        CoCreateInstance(kClsidShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                         kIidUnknown, object.OutVoid());
+    if (FAILED(hr)) return {Stage::CreateFailed, static_cast<HResult>(hr)};
+    hr = object.As(kIidShellLinkA, created->link);
+    if (FAILED(hr)) return {Stage::InterfaceMissing, static_cast<HResult>(hr)};
+    hr = object.As(kIidPersistFile, created->file);
+    if (FAILED(hr)) return {Stage::InterfaceMissing, static_cast<HResult>(hr)};
+    object_ = std::move(created);
+  }
 
-  // The setters' results are not looked at: what they refuse shows in the saved file.
+  // The setters' results are not looked at: what they refuse shows in the saved file. Each
+  // replaces what an earlier shortcut set; the hot key is cleared where none is given.
+  const ComPtr<IShellLinkA>& shell_link = object_->link;
   shell_link->SetPath(link.path.c_str());
   shell_link->SetWorkingDirectory(link.working_directory.c_str());
   shell_link->SetArguments(link.arguments.c_str());
   shell_link->SetDescription(link.description.c_str());
   shell_link->SetShowCmd(link.show_command);
-  if (link.hot_key != 0) shell_link->SetHotkey(link.hot_key);
+  if (link.hot_key != 0 || saved_before) shell_link->SetHotkey(link.hot_key);
   shell_link->SetIconLocation(link.icon_location.c_str(), link.icon_index);
 
-  ComPtr<IPersistFile> persist;
-  hr = object.As(kIidPersistFile, persist);
-  if (FAILED(hr)) return {Stage::InterfaceMissing, static_cast<HResult>(hr)};
-  hr = persist->Save(W(file), TRUE);
-  if (hr != S_OK) return {Stage::SaveFailed, static_cast<HResult>(hr)};
+  const HRESULT hr = object_->file->Save(W(file), TRUE);
+  if (hr != S_OK) {
+    // The next save starts from a new object rather than one in an unknown state.
+    object_.reset();
+    return {Stage::SaveFailed, static_cast<HResult>(hr)};
+  }
   return {};
 }
 

@@ -1,6 +1,6 @@
 #include "ui/win32/theme.h"
 
-#include <string>
+#include "os/win32/system_library.h"
 
 namespace vx::ui::win32 {
 namespace {
@@ -21,25 +21,11 @@ void Bind(HMODULE module, const char* name, F& f) {
   f = reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
-// uxtheme.dll from the system folder, never one beside the program. Windows 7 without update
-// KB2533623 rejects LOAD_LIBRARY_SEARCH_SYSTEM32 (ERROR_INVALID_PARAMETER): there the full path
-// names the file, and LOAD_WITH_ALTERED_SEARCH_PATH looks for its own imports in that folder.
-HMODULE LoadUxTheme() {
-  const wchar_t kFile[] = L"uxtheme.dll";
-  if (HMODULE module = LoadLibraryExW(kFile, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) return module;
-  if (GetLastError() != ERROR_INVALID_PARAMETER) return nullptr;
-  wchar_t folder[MAX_PATH];
-  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return nullptr;
-  const std::wstring path = std::wstring(folder, length) + L"\\" + kFile;
-  return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-}
-
 // Loaded once and kept until the process ends, as the window classes of the system are.
 const ThemeApi& Api() {
   static const ThemeApi api = [] {
     ThemeApi a;
-    if (HMODULE module = LoadUxTheme()) {
+    if (HMODULE module = os::LoadSystemLibrary(L"uxtheme.dll")) {
       Bind(module, "EnableThemeDialogTexture", a.enable_dialog_texture);
       Bind(module, "OpenThemeData", a.open);
       Bind(module, "CloseThemeData", a.close);
