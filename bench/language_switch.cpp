@@ -3,13 +3,14 @@
 //
 //   bench_language_switch.exe [ROUNDS]
 //
-// Starts as Install.exe does, shows the wizard, and once its window is up picks every language
-// of the language list in turn, ROUNDS times (default 3), as a user's pick arrives: the list's
-// selection changes and its parent is told (CBN_SELCHANGE), so the form's handler switches the
-// catalogue and the catalogue translates the form. Each pick is timed twice over, in separate
-// passes: the switch alone (the pick's message returns), and the switch with the painting it
-// causes (every window it invalidated painted again). Then the window is closed and the program
-// prints on standard output
+// Starts as Install.exe does, shows the wizard, and once its window is up and every control
+// has its window (those of the hidden pages are made when the program is first idle, before a
+// user can pick) picks every language of the language list in turn, ROUNDS times (default 3), as a
+// user's pick arrives: the list's selection changes and its parent is told (CBN_SELCHANGE), so the
+// form's handler switches the catalogue and the catalogue translates the form. Each pick is timed
+// twice over, in separate passes: the switch alone (the pick's message returns), and the switch
+// with the painting it causes (every window it invalidated painted again). Then the window is
+// closed and the program prints on standard output
 //
 //   switch <tab> MEAN_MS <tab> SWITCHES
 //   switch+paint <tab> MEAN_MS <tab> SWITCHES
@@ -76,6 +77,13 @@ double TimePicks(HWND list, int languages, int rounds, bool paint) {
 
 void CALLBACK Measure(HWND, UINT, UINT_PTR timer, DWORD) {
   KillTimer(nullptr, timer);
+  // A user picks once the program waits for input, when every control has its window, the
+  // hidden pages' too (made when the program is first idle): until then, look again later.
+  const vx::ui::Peer* hidden = bench.form->cbSystemService->peer();
+  if (!hidden || !hidden->WindowHandle()) {
+    SetTimer(nullptr, 0, 20, Measure);
+    return;
+  }
   try {
     auto* peer = bench.form->cbLanguage->peer();
     HWND list = peer ? reinterpret_cast<HWND>(peer->WindowHandle()) : nullptr;

@@ -277,6 +277,30 @@ TEST_F(Wizard, AFolderThatFailsTheRuleStopsTheUserOnTheComponentsPage) {
   EXPECT_TRUE(next.Enabled());
 }
 
+// --- Hints ---------------------------------------------------------------------------------
+
+TEST_F(Wizard, AHintShowsWhileTheMouseRestsOnItsControl) {
+  Window form = StartWizard(L"");
+  GoToPage(form, 1);
+  auto hint_shown = [&] {
+    for (const Window& w : program().TopWindows())
+      if (w.ClassName() == L"tooltips_class32" && w.Shown()) return true;
+    return false;
+  };
+  ASSERT_FALSE(hint_shown());
+  // The mouse comes to rest in the middle of a box with a hint, as a user's would.
+  const Window box = form.Child(L"cbInstallServer");
+  RECT r{};
+  GetWindowRect(box.handle(), &r);
+  const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  SetCursorPos(middle.x, middle.y);
+  POINT client = middle;
+  ScreenToClient(box.handle(), &client);
+  PostMessageW(box.handle(), WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
+  EXPECT_TRUE(WaitUntil(hint_shown, Millis(5000))) << "no hint showed over the box";
+  SetCursorPos(0, 0);
+}
+
 // --- Closing ------------------------------------------------------------------------------
 
 enum class Close { Message, CloseBox };

@@ -10,18 +10,12 @@ struct Functions {
   decltype(&::ImageList_Create) image_list_create = nullptr;
   decltype(&::ImageList_Add) image_list_add = nullptr;
   decltype(&::ImageList_Destroy) image_list_destroy = nullptr;
-  decltype(&::SetWindowSubclass) set_subclass = nullptr;
-  decltype(&::RemoveWindowSubclass) remove_subclass = nullptr;
-  decltype(&::DefSubclassProc) def_subclass = nullptr;
   bool ok = false;
 };
 
 template <typename F>
-void Resolve(HMODULE module, F& function, const char* name, WORD ordinal = 0) {
-  FARPROC address = GetProcAddress(module, name);
-  // Older versions export the subclass functions by ordinal only.
-  if (!address && ordinal) address = GetProcAddress(module, MAKEINTRESOURCEA(ordinal));
-  function = reinterpret_cast<F>(reinterpret_cast<void (*)()>(address));
+void Resolve(HMODULE module, F& function, const char* name) {
+  function = reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
 Functions LoadFunctions() {
@@ -43,11 +37,7 @@ Functions LoadFunctions() {
   Resolve(module, f.image_list_create, "ImageList_Create");
   Resolve(module, f.image_list_add, "ImageList_Add");
   Resolve(module, f.image_list_destroy, "ImageList_Destroy");
-  Resolve(module, f.set_subclass, "SetWindowSubclass", 410);
-  Resolve(module, f.remove_subclass, "RemoveWindowSubclass", 412);
-  Resolve(module, f.def_subclass, "DefSubclassProc", 413);
-  f.ok = f.init && f.image_list_create && f.image_list_add && f.image_list_destroy &&
-         f.set_subclass && f.remove_subclass && f.def_subclass;
+  f.ok = f.init && f.image_list_create && f.image_list_add && f.image_list_destroy;
   if (f.ok) {
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_TAB_CLASSES |
                                               ICC_PROGRESS_CLASS | ICC_WIN95_CLASSES};
@@ -81,22 +71,6 @@ int ImageListAdd(HIMAGELIST list, HBITMAP image, HBITMAP mask) {
 BOOL ImageListDestroy(HIMAGELIST list) {
   const Functions& f = Get();
   return f.ok ? f.image_list_destroy(list) : FALSE;
-}
-
-BOOL SetSubclass(HWND hwnd, SUBCLASSPROC proc, UINT_PTR id, DWORD_PTR data) {
-  const Functions& f = Get();
-  return f.ok ? f.set_subclass(hwnd, proc, id, data) : FALSE;
-}
-
-BOOL RemoveSubclass(HWND hwnd, SUBCLASSPROC proc, UINT_PTR id) {
-  const Functions& f = Get();
-  return f.ok ? f.remove_subclass(hwnd, proc, id) : FALSE;
-}
-
-LRESULT DefSubclass(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  const Functions& f = Get();
-  return f.ok ? f.def_subclass(hwnd, msg, wparam, lparam)
-              : DefWindowProcW(hwnd, msg, wparam, lparam);
 }
 
 }  // namespace vx::ui::win32::common_controls

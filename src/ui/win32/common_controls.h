@@ -15,8 +15,5 @@ bool Load();
 HIMAGELIST ImageListCreate(int width, int height, UINT flags, int initial, int grow);
 int ImageListAdd(HIMAGELIST list, HBITMAP image, HBITMAP mask);
 BOOL ImageListDestroy(HIMAGELIST list);
-BOOL SetSubclass(HWND hwnd, SUBCLASSPROC proc, UINT_PTR id, DWORD_PTR data);
-BOOL RemoveSubclass(HWND hwnd, SUBCLASSPROC proc, UINT_PTR id);
-LRESULT DefSubclass(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
 }  // namespace vx::ui::win32::common_controls

@@ -17,27 +17,42 @@ namespace {
 // Lets the peer handle a message of its own window, else the fallback (the default
 // processing). No exception leaves: Guard reports it.
 template <typename Fallback>
-LRESULT Dispatch(ControlPeer* peer, UINT msg, WPARAM wparam, LPARAM lparam, Fallback fallback) {
+LRESULT Dispatch(ControlPeer* peer, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
+                 Fallback fallback) {
   bool handled = false;
   LRESULT result = 0;
+  if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST)
+    peer->form_peer().RelayToHints(hwnd, msg, wparam, lparam);
   if (peer->form_peer().live())
     peer->backend().Guard([&] { handled = peer->OnOwnMessage(msg, wparam, lparam, result); });
   return handled ? result : fallback();
 }
 
-// Subclass procedure of the system controls (static, button, edit, combo box, progress bar,
-// tab control).
-LRESULT CALLBACK ControlSubclassProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT_PTR,
-                                     DWORD_PTR ref) {
-  auto* peer = reinterpret_cast<ControlPeer*>(ref);
+}  // namespace
+
+// The window procedure that stands in for a system control's own (static, button, edit, combo
+// box, progress bar, tab control): the peer, kept in the window's user data, sees each message
+// first. Not the common controls' subclass functions, which look their chain up in a window
+// property on every message: under Wine a round trip to the server each time, which tripled
+// the cost of a caption change or a repaint.
+LRESULT CALLBACK ControlPeer::SystemControlProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  auto* peer = reinterpret_cast<ControlPeer*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!peer || !peer->system_proc_) return DefWindowProcW(hwnd, msg, wparam, lparam);
+  const WNDPROC system = peer->system_proc_;
   if (msg == WM_NCDESTROY) {
-    common_controls::RemoveSubclass(hwnd, ControlSubclassProc, 0);
+    // Another procedure put in front of this one later (a tool tip's) stays in the chain.
+    if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC)) == SystemControlProc)
+      SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(system));
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    peer->system_proc_ = nullptr;
     peer->WindowDestroyed();
-    return common_controls::DefSubclass(hwnd, msg, wparam, lparam);
+    return CallWindowProcW(system, hwnd, msg, wparam, lparam);
   }
-  return Dispatch(peer, msg, wparam, lparam,
-                  [&] { return common_controls::DefSubclass(hwnd, msg, wparam, lparam); });
+  return Dispatch(peer, hwnd, msg, wparam, lparam,
+                  [&] { return CallWindowProcW(system, hwnd, msg, wparam, lparam); });
 }
+
+namespace {
 
 // The page the control lies on (itself for a page), or none.
 TabSheetPeer* PageOf(Control& control) {
@@ -69,7 +84,7 @@ LRESULT CALLBACK OwnWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
     peer->WindowDestroyed();
     return DefWindowProcW(hwnd, msg, wparam, lparam);
   }
-  return Dispatch(peer, msg, wparam, lparam,
+  return Dispatch(peer, hwnd, msg, wparam, lparam,
                   [&] { return DefWindowProcW(hwnd, msg, wparam, lparam); });
 }
 
@@ -92,8 +107,11 @@ void ControlPeer::AttachWindow(HWND hwnd, bool subclass) {
   hwnd_ = hwnd;
   backend_.Register(hwnd, this);
   NameWindow(hwnd, control_.name());
-  if (subclass)
-    common_controls::SetSubclass(hwnd, ControlSubclassProc, 0, reinterpret_cast<DWORD_PTR>(this));
+  if (subclass) {
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    system_proc_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SystemControlProc)));
+  }
 }
 
 void ControlPeer::WindowDestroyed() {

@@ -54,6 +54,8 @@ class ControlPeer : public Peer {
   }
   // WM_NCDESTROY: the window is gone.
   void WindowDestroyed();
+  // Stands in for a system control's window procedure (see AttachWindow).
+  static LRESULT CALLBACK SystemControlProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
  protected:
   // What the window is made of. It shows as its control says, unless hidden.
@@ -104,6 +106,8 @@ class ControlPeer : public Peer {
   FormPeer* form_;
   Control& control_;
   HWND hwnd_ = nullptr;
+  // The system control's own window procedure, where the peer's replaces it.
+  WNDPROC system_proc_ = nullptr;
   int id_ = 0;
 };
 

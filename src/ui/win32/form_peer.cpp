@@ -236,7 +236,9 @@ void FormPeer::UpdateTool(ControlPeer& peer) {
   if (!tooltip_ || !peer.hwnd()) return;
   TTTOOLINFOW tool{};
   tool.cbSize = sizeof(tool);
-  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  // No TTF_SUBCLASS: the controls' own window procedure relays their mouse messages
+  // (RelayToHints), cheaper than the common controls' subclassing.
+  tool.uFlags = TTF_IDISHWND;
   tool.hwnd = GetParent(peer.hwnd());
   tool.uId = reinterpret_cast<UINT_PTR>(peer.hwnd());
   SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
@@ -244,6 +246,18 @@ void FormPeer::UpdateTool(ControlPeer& peer) {
   if (hint.empty()) return;
   tool.lpszText = const_cast<wchar_t*>(W(hint));
   SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void FormPeer::RelayToHints(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (!tooltip_) return;
+  const DWORD at = GetMessagePos();
+  MSG relayed{hwnd,
+              msg,
+              wparam,
+              lparam,
+              static_cast<DWORD>(GetMessageTime()),
+              {static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))}};
+  SendMessageW(tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
 }
 
 void FormPeer::OnDpiChanged(int dpi, const RECT* suggested) {

@@ -55,6 +55,8 @@ class FormPeer : public ControlPeer {
   void ClearCloseRequest() { close_requested_ = false; }
 
   void UpdateTool(ControlPeer& peer);
+  // A control's mouse message, for the tool tip to show or hide its hint.
+  void RelayToHints(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
   int Measure(const Font& font, const Utf16& text);
   Font Resolve(const Font& font) const;
 
