@@ -97,6 +97,26 @@ TEST_F(GermanUser, WizardStartsInGermanAndFollowsTheLanguageList) {
   ExpectNothingInstalled();
 }
 
+// The text a window holds, read without a message to it (which would give the program a
+// chance to bring it up to date first): what the window paints when it shows.
+std::wstring StoredText(const Window& window) {
+  wchar_t text[256] = {};
+  InternalGetWindowText(window.handle(), text, 256);
+  return text;
+}
+
+TEST_F(GermanUser, APageShownAfterAPickPaintsTheNewLanguage) {
+  Window form = Start(L"").WaitForWindow(L"Main");
+  form.Child(L"cbLanguage").Pick(8);  // Italian, while the first page shows
+  form.Child(L"PageControl").ClickTab(kItalian.tabs[1]);
+  Window page = form.Child(L"InstallStep2");
+  ASSERT_TRUE(WaitUntil([&] { return page.Shown(); }));
+  EXPECT_EQ(StoredText(form.Child(L"cbInstallServer")), kItalian.install_server);
+  EXPECT_EQ(StoredText(form.Child(L"Label2")), kItalian.headers[1]);
+  form.PostClose();
+  ExpectExitCode(0);
+}
+
 TEST_F(GermanUser, UsageWindowStaysEnglish) {
   Window usage = Start(L"-?").WaitForWindow(L"UsageInformation");
   EXPECT_EQ(usage.Text(), L"Install - Usage information");

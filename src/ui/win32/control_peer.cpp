@@ -48,6 +48,7 @@ LRESULT CALLBACK ControlPeer::SystemControlProc(HWND hwnd, UINT msg, WPARAM wpar
     peer->WindowDestroyed();
     return CallWindowProcW(system, hwnd, msg, wparam, lparam);
   }
+  if (msg == WM_GETTEXT || msg == WM_GETTEXTLENGTH) peer->ApplyPendingCaption();
   return Dispatch(peer, hwnd, msg, wparam, lparam,
                   [&] { return CallWindowProcW(system, hwnd, msg, wparam, lparam); });
 }
@@ -187,10 +188,26 @@ void ControlPeer::ApplyEnabled() {
   }
 }
 
+TabSheetPeer* ControlPeer::Page() const {
+  return control_.parent() ? PageOf(*control_.parent()) : nullptr;
+}
+
+void ControlPeer::ApplyPendingCaption() {
+  if (!caption_pending_ || !hwnd_) return;
+  caption_pending_ = false;
+  ApplyCaption();
+}
+
 void ControlPeer::Update(Prop what) {
   if (!hwnd_ || !form_->live()) return;
   switch (what) {
     case Prop::Caption:
+      if (const TabSheetPeer* page = Page();
+          page && page->hwnd() && !(GetWindowLongPtrW(page->hwnd(), GWL_STYLE) & WS_VISIBLE)) {
+        caption_pending_ = true;
+        break;
+      }
+      caption_pending_ = false;
       ApplyCaption();
       break;
     case Prop::Hint:

@@ -11,6 +11,7 @@
 namespace vx::ui::win32 {
 
 class FormPeer;
+class TabSheetPeer;
 
 // The window's text, read with GetWindowText.
 Utf16 WindowText(HWND hwnd);
@@ -54,6 +55,12 @@ class ControlPeer : public Peer {
   }
   // WM_NCDESTROY: the window is gone.
   void WindowDestroyed();
+  // The page the control lies on (not itself, for a page), or none.
+  TabSheetPeer* Page() const;
+  // A caption that changed while the control's page was hidden is given to the window when the
+  // page shows, or when anything asks the window for its text: until then nobody can see it,
+  // and a themed button's window costs as much to change unseen as seen.
+  void ApplyPendingCaption();
   // Stands in for a system control's window procedure (see AttachWindow).
   static LRESULT CALLBACK SystemControlProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
@@ -108,6 +115,7 @@ class ControlPeer : public Peer {
   HWND hwnd_ = nullptr;
   // The system control's own window procedure, where the peer's replaces it.
   WNDPROC system_proc_ = nullptr;
+  bool caption_pending_ = false;
   int id_ = 0;
 };
 

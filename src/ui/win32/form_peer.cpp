@@ -232,6 +232,11 @@ void FormPeer::ReleasePainting() {
   RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
+void FormPeer::ApplyPendingCaptions(const TabSheetPeer& page) {
+  for (ControlPeer* p : std::vector<ControlPeer*>(peers_))
+    if (p->Page() == &page) p->ApplyPendingCaption();
+}
+
 void FormPeer::UpdateTool(ControlPeer& peer) {
   if (!tooltip_ || !peer.hwnd()) return;
   TTTOOLINFOW tool{};

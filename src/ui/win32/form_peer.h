@@ -54,6 +54,8 @@ class FormPeer : public ControlPeer {
   bool close_requested() const { return close_requested_; }
   void ClearCloseRequest() { close_requested_ = false; }
 
+  // The captions of the controls on `page` that changed while it was hidden.
+  void ApplyPendingCaptions(const TabSheetPeer& page);
   void UpdateTool(ControlPeer& peer);
   // A control's mouse message, for the tool tip to show or hide its hint.
   void RelayToHints(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
