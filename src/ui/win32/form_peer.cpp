@@ -63,10 +63,23 @@ void FormPeer::Remove(ControlPeer* p, bool deferred_only) {
 }
 
 void FormPeer::CreateDeferred() {
+  if (tooltip_pending_ && live()) {
+    tooltip_pending_ = false;
+    CreateTooltip();
+  }
   // Each container leaves the list as it makes its controls, which may defer hidden ones of
   // their own.
   while (!deferred_.empty() && live()) deferred_.front()->EnsureChildren();
   trace::Point("deferred windows created");
+}
+
+void FormPeer::CreateTooltip() {
+  tooltip_ =
+      CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                      WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                      CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, backend_.instance(), nullptr);
+  if (tooltip_) SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, Scale(kHintWidth));
+  for (ControlPeer* p : std::vector<ControlPeer*>(peers_)) UpdateTool(*p);
 }
 
 void FormPeer::Teardown() {
@@ -144,13 +157,9 @@ void FormPeer::Create(HWND owner) {
     if (dpi == dpi_) break;
     dpi_ = dpi;
   }
-  if (model_.show_hints()) {
-    tooltip_ =
-        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
-                        CW_USEDEFAULT, CW_USEDEFAULT, hwnd, nullptr, backend_.instance(), nullptr);
-    if (tooltip_) SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, Scale(kHintWidth));
-  }
+  // The hints' tool tip when the program is first idle: no hint shows before the mouse has
+  // rested on a control, and the first page shows sooner without it.
+  tooltip_pending_ = model_.show_hints();
   model_.SetTextMeasurer(
       [this](const Font& font, const Utf16& text) { return Measure(font, text); });
 }

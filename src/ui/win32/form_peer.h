@@ -40,9 +40,10 @@ class FormPeer : public ControlPeer {
   // Takes the peer off the form's lists; with `deferred_only`, off the deferred containers only.
   void Remove(ControlPeer* p, bool deferred_only = false);
   size_t peer_count() const { return peers_.size(); }
-  // The containers whose controls' windows are still to be made, and the making of them all.
+  // The containers whose controls' windows are still to be made (and the hints' tool tip), and
+  // the making of them all.
   void Defer(ContainerPeer* container) { deferred_.push_back(container); }
-  bool has_deferred() const { return !deferred_.empty(); }
+  bool has_deferred() const { return !deferred_.empty() || tooltip_pending_; }
   void CreateDeferred();
   // The peers from index `first` on were made after the form was realized (a container's
   // controls when it first showed): they get what FinishCreation gives the others.
@@ -95,6 +96,7 @@ class FormPeer : public ControlPeer {
   bool HasFont() const override { return false; }
 
  private:
+  void CreateTooltip();
   void OnDpiChanged(int dpi, const RECT* suggested);
   // A batch of changes (Form::BeginUpdate): the shown form stops painting, and at its end
   // paints once.
@@ -112,6 +114,7 @@ class FormPeer : public ControlPeer {
   bool close_requested_ = false;
   HWND tooltip_ = nullptr;
   bool painting_held_ = false;
+  bool tooltip_pending_ = false;
   // A memory DC for measuring text, kept with the font last selected into it.
   HDC measure_dc_ = nullptr;
   HFONT measure_font_ = nullptr;
