@@ -258,8 +258,10 @@ bool Win32FileSystem::SameFile(const Ansi& a, const Ansi& b) const {
   };
   BY_HANDLE_FILE_INFORMATION first{};
   BY_HANDLE_FILE_INFORMATION second{};
-  // Some network redirectors give every file the index 0: that tells nothing.
-  return identity(a, first) && identity(b, second) &&
+  // The second first: where the setup compares a file with its installed copy, that is the
+  // copy, which a new installation does not have yet. Some network redirectors give every file
+  // the index 0: that tells nothing.
+  return identity(b, second) && identity(a, first) &&
          (first.nFileIndexHigh != 0 || first.nFileIndexLow != 0) &&
          first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
          first.nFileIndexHigh == second.nFileIndexHigh &&
