@@ -116,17 +116,22 @@ TEST_F(ShortcutLinkHost, WritesEveryPropertyAndCarriesThemToTheNextShortcut) {
   }
 }
 
+// A shortcut that sets nothing but its target: a normal window, no hot key, icon or texts.
+void ExpectNothingButTheTarget(const LnkFile& lnk) {
+  EXPECT_EQ(lnk.show_command, 9u);
+  EXPECT_EQ(lnk.hot_key, 0);
+  EXPECT_EQ(lnk.icon_index, 0);
+  EXPECT_EQ(lnk.working_dir.value_or(L""), L"");
+  EXPECT_EQ(lnk.description.value_or(L""), L"");
+  EXPECT_EQ(lnk.arguments.value_or(L""), L"");
+  EXPECT_EQ(lnk.icon_location.value_or(L""), L"");
+}
+
 TEST_F(ShortcutLinkHost, ANewWriterGivesANormalWindowAndNoHotKeyOrIcon) {
   ASSERT_EQ(
       RunHost(Arg(L"file", Path(L"Plain.lnk")) + Arg(L"target", Path(L"Vexora.exe")) + L"create"),
       0u);
-  const LnkFile lnk = ReadLnk(Path(L"Plain.lnk"));
-  EXPECT_EQ(lnk.show_command, 9u);
-  EXPECT_EQ(lnk.hot_key, 0);
-  EXPECT_EQ(lnk.icon_index, 0);
-  EXPECT_EQ(lnk.description.value_or(L""), L"");
-  EXPECT_EQ(lnk.arguments.value_or(L""), L"");
-  EXPECT_EQ(lnk.icon_location.value_or(L""), L"");
+  ExpectNothingButTheTarget(ReadLnk(Path(L"Plain.lnk")));
 }
 
 TEST_F(ShortcutLinkHost, AShortcutWithPropertiesClearedKeepsNothingOfTheOneBefore) {
@@ -137,14 +142,7 @@ TEST_F(ShortcutLinkHost, AShortcutWithPropertiesClearedKeepsNothingOfTheOneBefor
       L"iconnumber=3 hotkey=a show=max create " + Arg(L"file", Path(L"Cleared.lnk")) +
       L"workdir= description= arguments= icon= iconnumber=0 hotkey= show=normal create";
   ASSERT_EQ(RunHost(steps), 0u) << testing::PrintToString(report_);
-  const LnkFile lnk = ReadLnk(Path(L"Cleared.lnk"));
-  EXPECT_EQ(lnk.show_command, 9u);
-  EXPECT_EQ(lnk.hot_key, 0);
-  EXPECT_EQ(lnk.icon_index, 0);
-  EXPECT_EQ(lnk.working_dir.value_or(L""), L"");
-  EXPECT_EQ(lnk.description.value_or(L""), L"");
-  EXPECT_EQ(lnk.arguments.value_or(L""), L"");
-  EXPECT_EQ(lnk.icon_location.value_or(L""), L"");
+  ExpectNothingButTheTarget(ReadLnk(Path(L"Cleared.lnk")));
 }
 
 TEST_F(ShortcutLinkHost, AFolderThatDoesNotExistRaisesTheShortcutError) {
