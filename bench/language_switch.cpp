@@ -78,13 +78,17 @@ double TimePicks(HWND list, int languages, int rounds, bool paint) {
 void CALLBACK Measure(HWND, UINT, UINT_PTR timer, DWORD) {
   KillTimer(nullptr, timer);
   // A user picks once the program waits for input, when every control has its window, the
-  // hidden pages' too (made when the program is first idle): until then, look again later.
+  // hidden pages' too (made when the program is first idle): until then, look again later, for
+  // ten seconds at the most.
+  static int looks = 0;
   const vx::ui::Peer* hidden = bench.form->cbSystemService->peer();
-  if (!hidden || !hidden->WindowHandle()) {
+  if ((!hidden || !hidden->WindowHandle()) && ++looks < 500) {
     SetTimer(nullptr, 0, 20, Measure);
     return;
   }
   try {
+    if (!hidden || !hidden->WindowHandle())
+      throw std::runtime_error("the hidden pages' controls got no windows");
     auto* peer = bench.form->cbLanguage->peer();
     HWND list = peer ? reinterpret_cast<HWND>(peer->WindowHandle()) : nullptr;
     if (!list) throw std::runtime_error("the language list has no window");

@@ -14,7 +14,7 @@ struct ShellLinkData {
   Ansi arguments;          // SetArguments
   Ansi description;        // SetDescription
   int show_command = 1;    // SetShowCmd
-  // SetHotkey is called only when this is not 0.
+  // On a new link object SetHotkey is called only when this is not 0.
   uint16_t hot_key = 0;
   Ansi icon_location;  // SetIconLocation
   int icon_index = 0;
@@ -38,8 +38,9 @@ class ShellLinks {
   // IPersistFile::Save with fRemember TRUE, overwriting an existing file. One object serves
   // the saves one after another: it is created (and asked for both interfaces) on the first
   // save, and again on the save after one that failed at any stage; on an object that saved
-  // before, every setter is called, so nothing of an earlier shortcut stays. The object is
-  // released when this goes, which must be before COM is uninitialised.
+  // before, every setter is called, and where one of them does not take its value (S_OK) the
+  // shortcut is set again on a new object, so nothing of an earlier shortcut stays. The object
+  // is released when this goes, which must be before COM is uninitialised.
   virtual ShellLinkResult Save(const ShellLinkData& link, const Utf16& file) = 0;
 };
 

@@ -83,11 +83,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   vx::trace::Point("entry");
   // First, before the program or a component it calls loads any DLL by name.
   LoadDllsFromSystemFolderOnly();
-  // A DLL that is not a known DLL and that Windows' own components load by name later (the
-  // shell, for version resources): a later load by name finds the module already loaded,
-  // wherever that load would have looked, also where the search above is not limited. The
-  // visual styles' DLLs are loaded so with the common controls, when the first window is made.
-  vx::os::LoadSystemLibrary(L"version.dll");
+  // DLLs that are not known DLLs and that Windows' own components load by name later (the
+  // visual styles, version resources, the visual styles' alpha blending): a later load by name
+  // finds the module already loaded, wherever that load would have looked, also where the
+  // search above is not limited.
+  for (const wchar_t* dll : {L"uxtheme.dll", L"version.dll", L"msimg32.dll"})
+    vx::os::LoadSystemLibrary(dll);
   // COM serves the shell's link objects and folder browser; once for the one UI thread. The
   // common controls are loaded when the first window is made.
   CoInitialize(nullptr);

@@ -107,11 +107,14 @@ std::wstring StoredText(const Window& window) {
 
 TEST_F(GermanUser, APageShownAfterAPickPaintsTheNewLanguage) {
   Window form = Start(L"").WaitForWindow(L"Main");
+  // The second page's controls have their windows (made when the program was first idle)
+  // before the pick, which changes their captions while the page is hidden.
+  const Window box = form.Child(L"cbInstallServer");
   form.Child(L"cbLanguage").Pick(8);  // Italian, while the first page shows
   form.Child(L"PageControl").ClickTab(kItalian.tabs[1]);
   Window page = form.Child(L"InstallStep2");
   ASSERT_TRUE(WaitUntil([&] { return page.Shown(); }));
-  EXPECT_EQ(StoredText(form.Child(L"cbInstallServer")), kItalian.install_server);
+  EXPECT_EQ(StoredText(box), kItalian.install_server);
   EXPECT_EQ(StoredText(form.Child(L"Label2")), kItalian.headers[1]);
   form.PostClose();
   ExpectExitCode(0);

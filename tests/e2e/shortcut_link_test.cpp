@@ -145,6 +145,23 @@ TEST_F(ShortcutLinkHost, AShortcutWithPropertiesClearedKeepsNothingOfTheOneBefor
   ExpectNothingButTheTarget(ReadLnk(Path(L"Cleared.lnk")));
 }
 
+TEST_F(ShortcutLinkHost, ATargetTheShellRefusesIsNotTakenFromTheShortcutBefore) {
+  // A folder name with a quote: the shell's link object does not take it as the target.
+  const std::wstring refused = Path(L"a\"b\\Vexora.exe");
+  ASSERT_EQ(
+      RunHost(Arg(L"file", Path(L"Before.lnk")) + Arg(L"target", Path(L"Vexora.exe")) + L"create " +
+              Arg(L"file", Path(L"After.lnk")) + Arg(L"target", refused) + L"create"),
+      0u)
+      << testing::PrintToString(report_);
+  ASSERT_EQ(RunHost(Arg(L"file", Path(L"Alone.lnk")) + Arg(L"target", refused) + L"create"), 0u)
+      << testing::PrintToString(report_);
+  const LnkFile after = ReadLnk(Path(L"After.lnk"));
+  const LnkFile alone = ReadLnk(Path(L"Alone.lnk"));
+  EXPECT_EQ(Narrow(after.local_base_path), Narrow(alone.local_base_path));
+  EXPECT_EQ(after.flags, alone.flags);
+  EXPECT_EQ(after.relative_path, alone.relative_path);
+}
+
 TEST_F(ShortcutLinkHost, AFolderThatDoesNotExistRaisesTheShortcutError) {
   const std::wstring file = Path(L"No Such Folder\\Vexora.lnk");
   EXPECT_EQ(RunHost(Arg(L"file", file) + Arg(L"target", Path(L"Vexora.exe")) + L"create"), 1u);

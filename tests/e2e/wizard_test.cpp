@@ -297,7 +297,7 @@ TEST_F(Wizard, AHintShowsWhileTheMouseRestsOnItsControl) {
   POINT client = middle;
   ScreenToClient(box.handle(), &client);
   PostMessageW(box.handle(), WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
-  EXPECT_TRUE(WaitUntil(hint_shown, Millis(5000))) << "no hint showed over the box";
+  EXPECT_TRUE(WaitUntil(hint_shown)) << "no hint showed over the box";
   SetCursorPos(0, 0);
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "winsys/special_folder.h"
 #include "os/fake/fake_os.h"
 
@@ -135,6 +139,22 @@ TEST_F(ShortcutLink, AShortcutThatCannotBeSavedRaisesTheShortcutError) {
   }
   EXPECT_FALSE(fake_.files.DirectoryExists("C:\\No Such Folder"));
   EXPECT_EQ(fake_.files.Text(held), "old");
+}
+
+TEST_F(ShortcutLink, OneLinkObjectServesTheSavesUntilOneFails) {
+  auto objects_made = [this] {
+    const std::vector<std::string>& calls = fake_.faults.calls();
+    return std::count(calls.begin(), calls.end(), "CoCreateInstance");
+  };
+  Write("First.lnk");
+  Write("Second.lnk");
+  EXPECT_EQ(objects_made(), 1);
+  // A save that fails gives the object up: the next shortcut gets a new one.
+  fake_.faults.FailCall("IPersistFile::Save", 5);  // ERROR_ACCESS_DENIED
+  link_.SetShortcutFile(Ansi(kFolder) + "\\Third.lnk");
+  EXPECT_THROW(link_.CreateShortcut(), EShortcutError);
+  Write("Fourth.lnk");
+  EXPECT_EQ(objects_made(), 2);
 }
 
 TEST_F(ShortcutLink, NoLinkObjectRaisesTheSystemsComError) {

@@ -30,6 +30,7 @@ class ComPtr {
   }
 
   Interface* operator->() const { return p_; }
+  Interface* get() const { return p_; }
   // Where a creating call puts the new reference; releases the one held before.
   void** OutVoid() {
     Reset();
@@ -69,10 +70,32 @@ struct Win32ShellLinks::LinkObject {
 Win32ShellLinks::Win32ShellLinks() = default;
 Win32ShellLinks::~Win32ShellLinks() = default;
 
+namespace {
+
+// Sets `link` on a link object; whether every setter took its value (S_OK).
+bool SetLink(IShellLinkA& shell_link, const ShellLinkData& link, bool clear_hot_key) {
+  bool all = true;
+  auto took = [&all](HRESULT hr) { all = all && hr == S_OK; };
+  took(shell_link.SetPath(link.path.c_str()));
+  took(shell_link.SetWorkingDirectory(link.working_directory.c_str()));
+  took(shell_link.SetArguments(link.arguments.c_str()));
+  took(shell_link.SetDescription(link.description.c_str()));
+  took(shell_link.SetShowCmd(link.show_command));
+  if (link.hot_key != 0 || clear_hot_key) took(shell_link.SetHotkey(link.hot_key));
+  took(shell_link.SetIconLocation(link.icon_location.c_str(), link.icon_index));
+  return all;
+}
+
+}  // namespace
+
 ShellLinkResult Win32ShellLinks::Save(const ShellLinkData& link, const Utf16& file) {
   using Stage = ShellLinkResult::Stage;
-  const bool saved_before = object_ != nullptr;
-  if (!saved_before) {
+  // On the object of an earlier shortcut each setter replaces what that one set, the hot key
+  // included. A value a setter refuses would leave the earlier one in place, though: then the
+  // shortcut is set again on a new object, where what is refused shows as missing in the saved
+  // file, as it would have for the first shortcut.
+  if (object_ && !SetLink(*object_->link.get(), link, true)) object_.reset();
+  if (!object_) {
     auto created = std::make_unique<LinkObject>();
     ComPtr<IUnknown> object;
     HRESULT hr =
@@ -84,18 +107,9 @@ ShellLinkResult Win32ShellLinks::Save(const ShellLinkData& link, const Utf16& fi
     hr = object.As(kIidPersistFile, created->file);
     if (FAILED(hr)) return {Stage::InterfaceMissing, static_cast<HResult>(hr)};
     object_ = std::move(created);
+    // The setters' results are not looked at here: what they refuse shows in the saved file.
+    SetLink(*object_->link.get(), link, false);
   }
-
-  // The setters' results are not looked at: what they refuse shows in the saved file. Each
-  // replaces what an earlier shortcut set; the hot key is cleared where none is given.
-  const ComPtr<IShellLinkA>& shell_link = object_->link;
-  shell_link->SetPath(link.path.c_str());
-  shell_link->SetWorkingDirectory(link.working_directory.c_str());
-  shell_link->SetArguments(link.arguments.c_str());
-  shell_link->SetDescription(link.description.c_str());
-  shell_link->SetShowCmd(link.show_command);
-  if (link.hot_key != 0 || saved_before) shell_link->SetHotkey(link.hot_key);
-  shell_link->SetIconLocation(link.icon_location.c_str(), link.icon_index);
 
   const HRESULT hr = object_->file->Save(W(file), TRUE);
   if (hr != S_OK) {

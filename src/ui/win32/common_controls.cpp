@@ -1,7 +1,5 @@
 #include "ui/win32/common_controls.h"
 
-#include "os/win32/system_library.h"
-
 namespace vx::ui::win32::common_controls {
 namespace {
 
@@ -20,13 +18,6 @@ void Resolve(HMODULE module, F& function, const char* name) {
 
 Functions LoadFunctions() {
   Functions f;
-  // DLLs that are not known DLLs and that the common controls load by name, statically or
-  // later (the visual styles, and their alpha blending when they draw): a later load by name
-  // finds the module already loaded, wherever that load would have looked, also where the
-  // program's search is not limited to the system folder. Here rather than at the program's
-  // start, as loading the visual styles is slow and a run without windows needs none of them.
-  os::LoadSystemLibrary(L"uxtheme.dll");
-  os::LoadSystemLibrary(L"msimg32.dll");
   // By name from the system: the manifest's dependency makes the loader take version 6 from the
   // side-by-side store. Windows 7 without KB2533623 rejects the search flag; there the name
   // alone is searched, after the manifest's redirection.

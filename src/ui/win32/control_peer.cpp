@@ -24,7 +24,11 @@ LRESULT Dispatch(ControlPeer* peer, HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
   if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST)
     peer->form_peer().RelayToHints(hwnd, msg, wparam, lparam);
   if (peer->form_peer().live())
-    peer->backend().Guard([&] { handled = peer->OnOwnMessage(msg, wparam, lparam, result); });
+    peer->backend().Guard([&] {
+      // A caption held while its page was hidden, before anything reads the window's text.
+      if (msg == WM_GETTEXT || msg == WM_GETTEXTLENGTH) peer->ApplyPendingCaption();
+      handled = peer->OnOwnMessage(msg, wparam, lparam, result);
+    });
   return handled ? result : fallback();
 }
 
@@ -48,7 +52,6 @@ LRESULT CALLBACK ControlPeer::SystemControlProc(HWND hwnd, UINT msg, WPARAM wpar
     peer->WindowDestroyed();
     return CallWindowProcW(system, hwnd, msg, wparam, lparam);
   }
-  if (msg == WM_GETTEXT || msg == WM_GETTEXTLENGTH) peer->ApplyPendingCaption();
   return Dispatch(peer, hwnd, msg, wparam, lparam,
                   [&] { return CallWindowProcW(system, hwnd, msg, wparam, lparam); });
 }

@@ -7,7 +7,9 @@
 //   iconnumber=N hotkey=TEXT show=max|min|normal   set that property
 //   create                                          CreateShortcut
 //   folders                                         report the shell folders
-//   uninitialize                                    end COM for the thread (CoUninitialize)
+//   uninitialize                                    end COM for the thread (CoUninitialize);
+//                                                   only before the first create, as the
+//                                                   writer keeps its link object until the end
 // REPORT receives UTF-8 lines: "hotkey=X" after each create, "desktop=", "programs=",
 // "startup=", "programfiles=" for folders, and "EShortcutError: MESSAGE" or "Error: MESSAGE"
 // when a step raises. Exit code: 0 when every step ran, 1 after EShortcutError, 2 after

@@ -25,17 +25,20 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
       sizeof(icc), ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_PROGRESS_CLASS | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&icc);
 
-  vx::os::Win32Os w;
-  NoServiceControl no_services;
-  vx::os::Os os{w.locale,  w.shell,  w.resources,      w.files,     w.registry,
-                w.profile, w.links,  no_services,      w.processes, w.launcher,
-                w.clock,   w.system, w.folder_browser, w.sync};
-  vx::ui::Win32Application app(instance);
   int exit_code = 1;
-  try {
-    exit_code = vx::RunSetup(GetCommandLineA(), os, app);
-  } catch (const vx::Error& e) {
-    app.ShowErrorBox(e.message());
+  {
+    // As the program does: the system's services (and the link object they hold) go first.
+    vx::os::Win32Os w;
+    NoServiceControl no_services;
+    vx::os::Os os{w.locale,  w.shell,  w.resources,      w.files,     w.registry,
+                  w.profile, w.links,  no_services,      w.processes, w.launcher,
+                  w.clock,   w.system, w.folder_browser, w.sync};
+    vx::ui::Win32Application app(instance);
+    try {
+      exit_code = vx::RunSetup(GetCommandLineA(), os, app);
+    } catch (const vx::Error& e) {
+      app.ShowErrorBox(e.message());
+    }
   }
   CoUninitialize();
   return exit_code;
