@@ -21,14 +21,14 @@ LRESULT Dispatch(ControlPeer* peer, HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
                  Fallback fallback) {
   bool handled = false;
   LRESULT result = 0;
+  if (!peer->form_peer().live()) return fallback();
   if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST)
     peer->form_peer().RelayToHints(hwnd, msg, wparam, lparam);
-  if (peer->form_peer().live())
-    peer->backend().Guard([&] {
-      // A caption held while its page was hidden, before anything reads the window's text.
-      if (msg == WM_GETTEXT || msg == WM_GETTEXTLENGTH) peer->ApplyPendingCaption();
-      handled = peer->OnOwnMessage(msg, wparam, lparam, result);
-    });
+  peer->backend().Guard([&] {
+    // A caption held while its page was hidden, before anything reads the window's text.
+    if (msg == WM_GETTEXT || msg == WM_GETTEXTLENGTH) peer->ApplyPendingCaption();
+    handled = peer->OnOwnMessage(msg, wparam, lparam, result);
+  });
   return handled ? result : fallback();
 }
 
@@ -44,7 +44,7 @@ LRESULT CALLBACK ControlPeer::SystemControlProc(HWND hwnd, UINT msg, WPARAM wpar
   if (!peer || !peer->system_proc_) return DefWindowProcW(hwnd, msg, wparam, lparam);
   const WNDPROC system = peer->system_proc_;
   if (msg == WM_NCDESTROY) {
-    // Another procedure put in front of this one later (a tool tip's) stays in the chain.
+    // A procedure another component put in front of this one since stays in the chain.
     if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC)) == SystemControlProc)
       SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(system));
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);

@@ -59,7 +59,7 @@ class ControlPeer : public Peer {
   TabSheetPeer* Page() const;
   // A caption that changed while the control's page was hidden is given to the window when the
   // page shows, or when anything asks the window for its text: until then nobody can see it,
-  // and a themed button's window costs as much to change unseen as seen.
+  // and a themed button's caption takes its time to change even unseen.
   void ApplyPendingCaption();
   // Stands in for a system control's window procedure (see AttachWindow).
   static LRESULT CALLBACK SystemControlProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
