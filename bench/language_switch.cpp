@@ -82,13 +82,13 @@ void CALLBACK Measure(HWND, UINT, UINT_PTR timer, DWORD) {
   // ten seconds at the most.
   static int looks = 0;
   const vx::ui::Peer* hidden = bench.form->cbSystemService->peer();
-  if ((!hidden || !hidden->WindowHandle()) && ++looks < 500) {
+  const bool all_made = hidden && hidden->WindowHandle();
+  if (!all_made && ++looks < 500) {
     SetTimer(nullptr, 0, 20, Measure);
     return;
   }
   try {
-    if (!hidden || !hidden->WindowHandle())
-      throw std::runtime_error("the hidden pages' controls got no windows");
+    if (!all_made) throw std::runtime_error("the hidden pages' controls got no windows");
     auto* peer = bench.form->cbLanguage->peer();
     HWND list = peer ? reinterpret_cast<HWND>(peer->WindowHandle()) : nullptr;
     if (!list) throw std::runtime_error("the language list has no window");

@@ -4,11 +4,10 @@
 // Calls checked with the fault plan, in the order a save makes them: "CoCreateInstance",
 // "QueryInterface(IShellLinkA)", "QueryInterface(IPersistFile)" (these three only where a new
 // link object is made: on the first save, and on the one after a save that failed),
-// "IPersistFile::Save". An
-// injected error with its top bit set is taken as the HRESULT itself; any other is a Win32
-// code and becomes HRESULT_FROM_WIN32 of it. The file is written with the fake disk's rules
-// (a missing folder, a folder in the way or a file held by another program fails the save
-// with HRESULT_FROM_WIN32 of that error).
+// "IPersistFile::Save". An injected error with its top bit set is taken as the HRESULT itself;
+// any other is a Win32 code and becomes HRESULT_FROM_WIN32 of it. The file is written with the fake
+// disk's rules (a missing folder, a folder in the way or a file held by another program fails the
+// save with HRESULT_FROM_WIN32 of that error).
 #pragma once
 
 #include <optional>

@@ -59,19 +59,6 @@ constexpr IID kIidUnknown = {0x00000000, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 constexpr IID kIidShellLinkA = {0x000214EE, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 constexpr IID kIidPersistFile = {0x0000010B, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
-}  // namespace
-
-// The link object with both interfaces the saves use.
-struct Win32ShellLinks::LinkObject {
-  ComPtr<IShellLinkA> link;
-  ComPtr<IPersistFile> file;
-};
-
-Win32ShellLinks::Win32ShellLinks() = default;
-Win32ShellLinks::~Win32ShellLinks() = default;
-
-namespace {
-
 // Sets `link` on a link object; whether every setter took its value (S_OK).
 bool SetLink(IShellLinkA& shell_link, const ShellLinkData& link, bool clear_hot_key) {
   bool all = true;
@@ -87,6 +74,15 @@ bool SetLink(IShellLinkA& shell_link, const ShellLinkData& link, bool clear_hot_
 }
 
 }  // namespace
+
+// The link object with both interfaces the saves use.
+struct Win32ShellLinks::LinkObject {
+  ComPtr<IShellLinkA> link;
+  ComPtr<IPersistFile> file;
+};
+
+Win32ShellLinks::Win32ShellLinks() = default;
+Win32ShellLinks::~Win32ShellLinks() = default;
 
 ShellLinkResult Win32ShellLinks::Save(const ShellLinkData& link, const Utf16& file) {
   using Stage = ShellLinkResult::Stage;
