@@ -3,6 +3,7 @@
 // and the usage window stays English.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,16 @@ TEST_F(GermanUser, APageShownAfterAPickPaintsTheNewLanguage) {
   EXPECT_EQ(StoredText(form.Child(L"Label2")), kItalian.headers[1]);
   form.PostClose();
   ExpectExitCode(0);
+}
+
+// Controls hidden when the language changes (the run's closing box and button, a hidden page's
+// controls) show the new language's captions, in the places it gives them, from the moment
+// they show: hidden_controls_host.cpp reads what their windows hold as they show, before
+// anything asks them for their text or paints them.
+TEST(HiddenControls, ShowTheLanguagePickedWhileTheyWereHidden) {
+  const std::wstring hosts = RequiredEnv(L"VX_HOSTS_DIR");
+  Program host(hosts + L"\\hidden_controls_host.exe", L"", hosts);
+  EXPECT_EQ(host.WaitForExit(Millis(60000)), std::optional<DWORD>(0));
 }
 
 TEST_F(GermanUser, UsageWindowStaysEnglish) {

@@ -144,8 +144,8 @@ HBRUSH TabSheetPeer::BodyBrush() {
 
 bool TabSheetPeer::OnOwnMessage(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result) {
   if (msg == WM_THEMECHANGED) DropBody();
-  // About to show: the captions that changed meanwhile first.
-  if (msg == WM_SHOWWINDOW && wparam) form_->ApplyPendingCaptions(*this);
+  // About to show: the captions and bounds that changed meanwhile first.
+  if (msg == WM_SHOWWINDOW && wparam) form_->ApplyPendingChanges(*this);
   return ContainerPeer::OnOwnMessage(msg, wparam, lparam, result);
 }
 

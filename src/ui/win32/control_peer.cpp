@@ -25,8 +25,10 @@ LRESULT Dispatch(ControlPeer* peer, HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
   if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST)
     peer->form_peer().RelayToHints(hwnd, msg, wparam, lparam);
   peer->backend().Guard([&] {
-    // A caption held while its page was hidden, before anything reads the window's text.
-    if (msg == WM_GETTEXT || msg == WM_GETTEXTLENGTH) peer->ApplyPendingCaption();
+    // A caption held while the window or its page was hidden, before anything reads the
+    // window's text, and before the window shows.
+    if (msg == WM_GETTEXT || msg == WM_GETTEXTLENGTH || (msg == WM_SHOWWINDOW && wparam))
+      peer->ApplyPendingCaption();
     handled = peer->OnOwnMessage(msg, wparam, lparam, result);
   });
   return handled ? result : fallback();
@@ -195,23 +197,41 @@ TabSheetPeer* ControlPeer::Page() const {
   return control_.parent() ? PageOf(*control_.parent()) : nullptr;
 }
 
+namespace {
+
+bool Shown(HWND hwnd) {
+  return (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+}  // namespace
+
+bool ControlPeer::OnHiddenPage() const {
+  const TabSheetPeer* page = Page();
+  return page && page->hwnd() && !Shown(page->hwnd());
+}
+
+bool ControlPeer::CaptionHidden() const {
+  return OnHiddenPage() || (CaptionInOwnWindow() && !Shown(hwnd_));
+}
+
 void ControlPeer::ApplyPendingCaption() {
   if (!caption_pending_ || !hwnd_) return;
   caption_pending_ = false;
   ApplyCaption();
 }
 
+void ControlPeer::ApplyPendingBounds() {
+  if (!bounds_pending_ || !hwnd_) return;
+  bounds_pending_ = false;
+  ApplyBounds();
+}
+
 void ControlPeer::Update(Prop what) {
   if (!hwnd_ || !form_->live()) return;
   switch (what) {
     case Prop::Caption:
-      if (const TabSheetPeer* page = Page();
-          page && page->hwnd() && !(GetWindowLongPtrW(page->hwnd(), GWL_STYLE) & WS_VISIBLE)) {
-        caption_pending_ = true;
-        break;
-      }
-      caption_pending_ = false;
-      ApplyCaption();
+      caption_pending_ = CaptionHidden();
+      if (!caption_pending_) ApplyCaption();
       break;
     case Prop::Hint:
       form_->UpdateTool(*this);
@@ -223,7 +243,8 @@ void ControlPeer::Update(Prop what) {
       ApplyVisible();
       break;
     case Prop::Bounds:
-      ApplyBounds();
+      bounds_pending_ = OnHiddenPage();
+      if (!bounds_pending_) ApplyBounds();
       break;
     case Prop::Font:
       ApplyFont();

@@ -57,10 +57,13 @@ class ControlPeer : public Peer {
   void WindowDestroyed();
   // The page the control lies on (not itself, for a page), or none.
   TabSheetPeer* Page() const;
-  // A caption that changed while the control's page was hidden is given to the window when the
-  // page shows, or when anything asks the window for its text: until then nobody can see it,
-  // and a themed button's caption takes its time to change even unseen.
+  // A caption that changed while the control's page or the control itself was hidden is given
+  // to the window when it shows, or when anything asks the window for its text: until then
+  // nobody can see it, and a themed button's caption takes its time to change even unseen.
   void ApplyPendingCaption();
+  // Likewise a place or size that changed while the control's page was hidden, when the page
+  // shows.
+  void ApplyPendingBounds();
   // Stands in for a system control's window procedure (see AttachWindow).
   static LRESULT CALLBACK SystemControlProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
@@ -83,6 +86,8 @@ class ControlPeer : public Peer {
   virtual RECT BoundsRect() const;
   virtual void ApplyFont();
   virtual void ApplyCaption() {}
+  // Whether the caption shows in the control's own window (a page's shows on its tab).
+  virtual bool CaptionInOwnWindow() const { return true; }
   virtual void ApplyVisible();
   // The kind's own properties (checked, text, items, position, pages).
   virtual void ApplyState(Prop what) { (void)what; }
@@ -109,6 +114,11 @@ class ControlPeer : public Peer {
     EndPaint(hwnd_, &ps);
   }
 
+  // Whether the control lies on a page that is hidden now.
+  bool OnHiddenPage() const;
+  // Whether nobody can see the caption now (see ApplyPendingCaption).
+  bool CaptionHidden() const;
+
   Backend& backend_;
   FormPeer* form_;
   Control& control_;
@@ -116,6 +126,7 @@ class ControlPeer : public Peer {
   // The system control's own window procedure, where the peer's replaces it.
   WNDPROC system_proc_ = nullptr;
   bool caption_pending_ = false;
+  bool bounds_pending_ = false;
   int id_ = 0;
 };
 

@@ -241,9 +241,12 @@ void FormPeer::ReleasePainting() {
   RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
-void FormPeer::ApplyPendingCaptions(const TabSheetPeer& page) {
-  for (ControlPeer* p : std::vector<ControlPeer*>(peers_))
-    if (p->Page() == &page) p->ApplyPendingCaption();
+void FormPeer::ApplyPendingChanges(const TabSheetPeer& page) {
+  for (ControlPeer* p : std::vector<ControlPeer*>(peers_)) {
+    if (p->Page() != &page) continue;
+    p->ApplyPendingBounds();
+    p->ApplyPendingCaption();
+  }
 }
 
 void FormPeer::UpdateTool(ControlPeer& peer) {

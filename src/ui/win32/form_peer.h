@@ -56,7 +56,8 @@ class FormPeer : public ControlPeer {
   void ClearCloseRequest() { close_requested_ = false; }
 
   // The captions of the controls on `page` that changed while it was hidden.
-  void ApplyPendingCaptions(const TabSheetPeer& page);
+  // The captions and bounds held for the controls on `page`, which is about to show.
+  void ApplyPendingChanges(const TabSheetPeer& page);
   void UpdateTool(ControlPeer& peer);
   // A control's mouse message, for the tool tip to show or hide its hint.
   void RelayToHints(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);

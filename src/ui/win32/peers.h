@@ -75,6 +75,7 @@ class TabSheetPeer : public ContainerPeer {
   void AfterCreate() override;
   RECT BoundsRect() const override;
   void ApplyCaption() override;
+  bool CaptionInOwnWindow() const override { return false; }
   void ApplyVisible() override {}  // pages show when they are active
 
  private:
