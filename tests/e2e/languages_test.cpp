@@ -86,12 +86,21 @@ TEST_F(GermanUser, WizardStartsInGermanAndFollowsTheLanguageList) {
   EXPECT_EQ(list.Selection(), 6);
   ExpectTexts(form, kGerman);
 
+  // The licence link sizes itself to each caption.
+  auto link_width = [&] {
+    RECT link = form.Child(L"License").BoundsIn(form);
+    return link.right - link.left;
+  };
+  const LONG german_width = link_width();
+
   list.Pick(8);  // Italian
   ExpectTexts(form, kItalian);
+  EXPECT_GT(link_width(), german_width) << "the Italian caption is the longer one";
   list.Pick(0);  // English: the designed texts again, blanks included
   ExpectTexts(form, kEnglish);
   list.Pick(6);
   ExpectTexts(form, kGerman);
+  EXPECT_EQ(link_width(), german_width);
 
   form.PostClose();
   ExpectExitCode(0);

@@ -243,7 +243,7 @@ void ControlPeer::Update(Prop what) {
       ApplyVisible();
       break;
     case Prop::Bounds:
-      bounds_pending_ = OnHiddenPage();
+      bounds_pending_ = form_->painting_held() || OnHiddenPage();
       if (!bounds_pending_) ApplyBounds();
       break;
     case Prop::Font:

@@ -62,8 +62,12 @@ class ControlPeer : public Peer {
   // nobody can see it, and a themed button's caption takes its time to change even unseen.
   void ApplyPendingCaption();
   // Likewise a place or size that changed while the control's page was hidden, when the page
-  // shows.
+  // shows; or while the form held its painting, when it paints again (a label that grows with
+  // its caption and is then centred moves once).
   void ApplyPendingBounds();
+  bool bounds_pending() const { return bounds_pending_; }
+  // Whether the control lies on a page that is hidden now.
+  bool OnHiddenPage() const;
   // Stands in for a system control's window procedure (see AttachWindow).
   static LRESULT CALLBACK SystemControlProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 
@@ -114,8 +118,6 @@ class ControlPeer : public Peer {
     EndPaint(hwnd_, &ps);
   }
 
-  // Whether the control lies on a page that is hidden now.
-  bool OnHiddenPage() const;
   // Whether nobody can see the caption now (see ApplyPendingCaption).
   bool CaptionHidden() const;
 

@@ -233,6 +233,10 @@ void FormPeer::HoldPainting() {
 void FormPeer::ReleasePainting() {
   if (!painting_held_) return;
   painting_held_ = false;
+  // The places and sizes the batch changed, parents before their children; a hidden page's
+  // controls take theirs when the page shows.
+  for (ControlPeer* p : std::vector<ControlPeer*>(peers_))
+    if (p->bounds_pending() && !p->OnHiddenPage()) p->ApplyPendingBounds();
   SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
   if (!model_.visible() || !model_.showing()) {
     ShowWindow(hwnd_, SW_HIDE);  // hidden meanwhile

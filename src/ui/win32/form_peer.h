@@ -31,6 +31,8 @@ class FormPeer : public ControlPeer {
 
   int dpi() const { return dpi_; }
   int Scale(int v) const { return MulDiv(v, dpi_, 96); }
+  // Whether a batch of changes holds the form's painting (see HoldPainting).
+  bool painting_held() const { return painting_held_; }
   // Whether events may reach the controls (false while the windows are torn down).
   bool live() const { return live_ && hwnd_ != nullptr; }
   // Destroys all windows of the form at once; events stop reaching the controls.
