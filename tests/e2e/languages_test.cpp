@@ -132,11 +132,11 @@ TEST_F(GermanUser, APageShownAfterAPickPaintsTheNewLanguage) {
 
 // Controls hidden when the language changes (the run's closing box and button, a hidden page's
 // controls) show the new language's captions, in the places it gives them, from the moment
-// they show: hidden_controls_host.cpp reads what their windows hold as they show, before
+// they show: wizard_windows_host.cpp reads what their windows hold as they show, before
 // anything asks them for their text or paints them.
 TEST(HiddenControls, ShowTheLanguagePickedWhileTheyWereHidden) {
   const std::wstring hosts = RequiredEnv(L"VX_HOSTS_DIR");
-  Program host(hosts + L"\\hidden_controls_host.exe", L"", hosts);
+  Program host(hosts + L"\\wizard_windows_host.exe", L"hidden", hosts);
   EXPECT_EQ(host.WaitForExit(Millis(60000)), std::optional<DWORD>(0));
 }
 

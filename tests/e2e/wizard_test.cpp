@@ -2,6 +2,7 @@
 // handlers that run when the user clicks and types in the real window, and closing it.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,16 @@ TEST_F(Wizard, AHintShowsWhileTheMouseRestsOnItsControl) {
   PostMessageW(box.handle(), WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
   EXPECT_TRUE(WaitUntil(hint_shown)) << "no hint showed over the box";
   SetCursorPos(0, 0);
+}
+
+// --- Pictures -----------------------------------------------------------------------------
+
+// The arrows of Back and Next are drawn when the buttons first paint: once the form has
+// painted they are there (wizard_windows_host.cpp looks inside the program's process).
+TEST(WizardPictures, BackAndNextCarryTheirArrowsOnceShown) {
+  const std::wstring hosts = RequiredEnv(L"VX_HOSTS_DIR");
+  Program host(hosts + L"\\wizard_windows_host.exe", L"pictures", hosts);
+  EXPECT_EQ(host.WaitForExit(Millis(60000)), std::optional<DWORD>(0));
 }
 
 // --- Closing ------------------------------------------------------------------------------

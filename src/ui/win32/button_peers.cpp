@@ -55,12 +55,19 @@ ControlPeer::WindowSpec ButtonPeer::Spec() const {
 }
 
 void ButtonPeer::AfterCreate() {
-  ApplyImage();
+  // The picture is drawn when the button first paints: a button of a page shown later, and
+  // the window's first showing, do not wait for it.
+  image_pending_ = button_.image() != Image::None;
+}
+
+bool ButtonPeer::OnOwnMessage(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result) {
+  if (image_pending_ && (msg == WM_PAINT || msg == WM_PRINTCLIENT || msg == WM_PRINT)) ApplyImage();
+  return ControlPeer::OnOwnMessage(msg, wparam, lparam, result);
 }
 
 void ButtonPeer::ApplyLayout() {
   ControlPeer::ApplyLayout();
-  ApplyImage();
+  if (!image_pending_) ApplyImage();  // else drawn for the new size when it first paints
 }
 
 void ButtonPeer::ApplyCaption() {
@@ -68,6 +75,7 @@ void ButtonPeer::ApplyCaption() {
 }
 
 void ButtonPeer::ApplyImage() {
+  image_pending_ = false;
   if (button_.image() == Image::None) return;
   // Drawn at the size shown, for the form's DPI, not a scaled bitmap.
   HIMAGELIST made = MakeButtonImageList(button_.image(), form_->Scale(kArrowSize));

@@ -149,6 +149,7 @@ class ButtonPeer : public ControlPeer {
   Button& button() const { return button_; }
   void ApplyLayout() override;
   void OnCommand(UINT code) override;
+  bool OnOwnMessage(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result) override;
   // Shows the button as the one Enter presses, or as an ordinary one.
   void SetDefaultLook(bool is_default);
 
@@ -162,6 +163,7 @@ class ButtonPeer : public ControlPeer {
   void ApplyImage();
   Button& button_;
   HIMAGELIST images_ = nullptr;
+  bool image_pending_ = false;
 };
 
 // What the single-line edit and the memo share: the sunken edit window and its colours.

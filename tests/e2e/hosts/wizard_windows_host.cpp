@@ -1,13 +1,19 @@
-// The real wizard form in this process: once every control has its window, the language turns
-// Italian while the run's closing controls (cbRun and Finish) and the third page are hidden.
-// Then each of the two controls is shown, and the text its window holds is read at once,
-// without a message to the window (which would let the program bring it up to date) and
-// before anything paints: what the window shows. And the third page is shown, and each of its
-// controls whose place or size the switch changed is where its control says.
+// The real wizard form in this process, for what its windows hold that only the process can
+// see at the right moment. Once the window is up and every control has its window, one check:
 //
-// Exit code 0 when each shown window holds its control's Italian caption and each moved window
-// is in its place, 2 when one is not (named on standard error), 1 when the test could not be
-// made.
+//   wizard_windows_host.exe hidden
+//     The language turns Italian while the run's closing controls (cbRun and Finish) and the
+//     third page are hidden. Then each of the two controls is shown, and the text its window
+//     holds is read at once, without a message to the window (which would let the program
+//     bring it up to date) and before anything paints: what the window shows. And the third
+//     page is shown, and each of its controls whose place or size the switch changed is where
+//     its control says.
+//   wizard_windows_host.exe pictures
+//     Once the form has painted, Back and Next carry their arrows: an image list of the six
+//     button states.
+//
+// Exit code 0 when all is as said, 2 when something is not (named on standard error), 1 when
+// the check could not be made.
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
@@ -29,6 +35,7 @@ constexpr uint16_t kItalian = 1040;
 vx::TMain* g_form = nullptr;
 vx::ui::Win32Application* g_app = nullptr;
 int g_result = 1;
+std::string g_mode;
 
 void Say(const std::string& text) {
   DWORD written = 0;
@@ -66,6 +73,23 @@ std::u16string StoredText(HWND window) {
   return std::u16string(reinterpret_cast<const char16_t*>(text));
 }
 
+// Back and Next carry their arrows once they have painted.
+int CheckPictures() {
+  HWND form = reinterpret_cast<HWND>(g_form->peer()->WindowHandle());
+  RedrawWindow(form, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  int result = 0;
+  for (vx::ui::Control* c :
+       {static_cast<vx::ui::Control*>(g_form->Back), static_cast<vx::ui::Control*>(g_form->Next)}) {
+    BUTTON_IMAGELIST list{};
+    SendMessageW(WindowOf(*c), BCM_GETIMAGELIST, 0, reinterpret_cast<LPARAM>(&list));
+    if (!list.himl || ImageList_GetImageCount(list.himl) != 6) {
+      Say(c->name() + " shows no arrow\n");
+      result = 2;
+    }
+  }
+  return result;
+}
+
 void CALLBACK Check(HWND, UINT, UINT_PTR timer, DWORD) {
   KillTimer(nullptr, timer);
   // The hidden controls get their windows when the program is first idle.
@@ -76,6 +100,11 @@ void CALLBACK Check(HWND, UINT, UINT_PTR timer, DWORD) {
       SetTimer(nullptr, 0, 20, Check);
       return;
     }
+  if (g_mode == "pictures") {
+    g_result = CheckPictures();
+    g_app->Terminate();
+    return;
+  }
   g_result = 2;
   for (vx::ui::Control* c : controls) {
     HWND window = WindowOf(*c);
@@ -130,6 +159,9 @@ void CALLBACK Check(HWND, UINT, UINT_PTR timer, DWORD) {
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  if (__argc != 2) return 1;
+  g_mode = __argv[1];
+  if (g_mode != "hidden" && g_mode != "pictures") return 1;
   CoInitialize(nullptr);
   INITCOMMONCONTROLSEX icc{
       sizeof(icc), ICC_STANDARD_CLASSES | ICC_TAB_CLASSES | ICC_PROGRESS_CLASS | ICC_WIN95_CLASSES};
