@@ -302,6 +302,24 @@ TEST_F(Wizard, AHintShowsWhileTheMouseRestsOnItsControl) {
   SetCursorPos(0, 0);
 }
 
+// --- The language list --------------------------------------------------------------------
+
+TEST_F(Wizard, TheLanguageListDropsDownFifteenLanguagesHigh) {
+  Window form = StartWizard(L"");
+  const Window list = form.Child(L"cbLanguage");
+  SendMessageW(list.handle(), CB_SHOWDROPDOWN, TRUE, 0);
+  Window dropped;
+  for (const Window& w : program().TopWindows())
+    if (w.ClassName() == L"ComboLBox" && w.Shown()) dropped = w;
+  ASSERT_TRUE(dropped.handle()) << "the list did not drop down";
+  RECT client{};
+  GetClientRect(dropped.handle(), &client);
+  const auto item = static_cast<LONG>(SendMessageW(list.handle(), CB_GETITEMHEIGHT, 0, 0));
+  ASSERT_GT(item, 0);
+  EXPECT_EQ(client.bottom / item, 15) << "items shown of 18, each " << item << " pixels high";
+  SendMessageW(list.handle(), CB_SHOWDROPDOWN, FALSE, 0);
+}
+
 // --- Pictures -----------------------------------------------------------------------------
 
 // The arrows of Back and Next are drawn when the buttons first paint: once the form has

@@ -10,7 +10,6 @@ constexpr wchar_t kNameProp[] = L"VexoraComponent";
 }  // namespace
 
 void NameWindow(HWND hwnd, std::string_view name) {
-  UnnameWindow(hwnd);
   ATOM atom = GlobalAddAtomW(os::W(AsciiToUtf16(name)));
   if (atom) SetPropW(hwnd, kNameProp, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(atom)));
 }

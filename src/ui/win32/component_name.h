@@ -10,7 +10,8 @@
 
 namespace vx::ui::win32 {
 
-// Gives the window its name; a window named twice keeps the last name.
+// Gives a new window, one without a name yet, its name. (Each property call is a round trip to
+// the window server under Wine: a new window is not first asked for a name it cannot have.)
 void NameWindow(HWND hwnd, std::string_view name);
 // Takes the name off again and frees its atom; a window without one is left as it is. Call it
 // before the window is destroyed, or the atom stays until the system ends.

@@ -96,11 +96,8 @@ Font FormPeer::Resolve(const Font& font) const {
   return resolved;
 }
 
-int FormPeer::Measure(const Font& font, const Utf16& text) {
-  HFONT hfont = backend_.FontFor(Resolve(font), dpi_);
-  auto key = std::make_pair(hfont, text);
-  if (auto known = measured_.find(key); known != measured_.end()) return known->second;
-  SIZE size{0, 0};
+template <typename F>
+void FormPeer::WithMeasureDc(HFONT hfont, F&& use) {
   // The screen's measure, on a memory DC of the screen's kind that is kept: the layout measures
   // a hundred texts at a time.
   if (!measure_dc_) measure_dc_ = CreateCompatibleDC(nullptr);
@@ -110,14 +107,31 @@ int FormPeer::Measure(const Font& font, const Utf16& text) {
       if (!measure_dc_font_) measure_dc_font_ = old;
       measure_font_ = hfont;
     }
-    GetTextExtentPoint32W(measure_dc_, W(text), static_cast<int>(text.size()), &size);
-  } else {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, hfont);
-    GetTextExtentPoint32W(dc, W(text), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
+    use(measure_dc_);
+    return;
   }
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, hfont);
+  use(dc);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+}
+
+int FormPeer::CharacterHeight(const Font& font) {
+  TEXTMETRICW metrics{};
+  WithMeasureDc(backend_.FontFor(Resolve(font), dpi_),
+                [&](HDC dc) { GetTextMetricsW(dc, &metrics); });
+  return metrics.tmHeight;
+}
+
+int FormPeer::Measure(const Font& font, const Utf16& text) {
+  HFONT hfont = backend_.FontFor(Resolve(font), dpi_);
+  auto key = std::make_pair(hfont, text);
+  if (auto known = measured_.find(key); known != measured_.end()) return known->second;
+  SIZE size{0, 0};
+  WithMeasureDc(hfont, [&](HDC dc) {
+    GetTextExtentPoint32W(dc, W(text), static_cast<int>(text.size()), &size);
+  });
   // Back to pixels at 96 DPI, rounded up so that the scaled width holds the text.
   const int width = static_cast<int>((static_cast<long long>(size.cx) * 96 + dpi_ - 1) / dpi_);
   measured_.emplace(std::move(key), width);

@@ -64,6 +64,8 @@ class FormPeer : public ControlPeer {
   // A control's mouse message, for the tool tip to show or hide its hint.
   void RelayToHints(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
   int Measure(const Font& font, const Utf16& text);
+  // The height of the font's characters (ascent and descent), in the window's pixels.
+  int CharacterHeight(const Font& font);
   Font Resolve(const Font& font) const;
 
   bool OnOwnMessage(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result) override;
@@ -99,6 +101,9 @@ class FormPeer : public ControlPeer {
   bool HasFont() const override { return false; }
 
  private:
+  // Runs use(dc) on the form's measuring DC with `hfont` selected.
+  template <typename F>
+  void WithMeasureDc(HFONT hfont, F&& use);
   void CreateTooltip();
   void OnDpiChanged(int dpi, const RECT* suggested);
   // A batch of changes (Form::BeginUpdate): the shown form stops painting, and at its end

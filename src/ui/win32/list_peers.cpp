@@ -16,18 +16,29 @@ void ComboBoxPeer::AfterCreate() {
   ApplyItems();
 }
 
+int ComboBoxPeer::ItemHeight() const {
+  // Before the window has its font, its items are taken to be as high as the font's
+  // characters, as the list makes them.
+  int item = hwnd_ ? static_cast<int>(SendMessageW(hwnd_, CB_GETITEMHEIGHT, 0, 0))
+                   : form_->CharacterHeight(ResolvedFont());
+  return item > 0 ? item : form_->Scale(16);
+}
+
 RECT ComboBoxPeer::BoundsRect() const {
   RECT r = ControlPeer::BoundsRect();
-  // The window's height includes the open list.
-  int item = hwnd_ ? static_cast<int>(SendMessageW(hwnd_, CB_GETITEMHEIGHT, 0, 0)) : 0;
-  if (item <= 0) item = form_->Scale(16);
-  r.bottom += combo_.drop_down_count() * item + 2;
+  // The window's height includes the open list. The window is made and placed with these
+  // bounds: the item height they were taken for is kept.
+  sized_for_item_height_ = ItemHeight();
+  r.bottom += combo_.drop_down_count() * sized_for_item_height_ + 2;
   return r;
 }
 
 void ComboBoxPeer::ApplyFont() {
   ControlPeer::ApplyFont();
-  ApplyBounds();  // the items' height follows the font
+  // The items' height follows the font, and the window's with them: resized only where the
+  // items' height changed, as that costs as much as a third of making the window.
+  const int item = ItemHeight();
+  if (item != sized_for_item_height_) ApplyBounds();
 }
 
 void ComboBoxPeer::ApplyItems() {

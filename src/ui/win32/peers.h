@@ -220,7 +220,10 @@ class ComboBoxPeer : public ControlPeer {
 
  private:
   void ApplyItems();
+  // The height of the list's items (see BoundsRect).
+  int ItemHeight() const;
   ComboBox& combo_;
+  mutable int sized_for_item_height_ = 0;
 };
 
 class ProgressBarPeer : public ControlPeer {
