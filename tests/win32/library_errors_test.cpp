@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -19,9 +20,13 @@ struct LibraryFault {
   const char* text;
 };
 
+// The fault's text. The library's own helpers would throw std::logic_error or a kind of it:
+// seen here, the program's helpers were not the ones linked.
 std::string WhatItSays(const std::function<void()>& fault) {
   try {
     fault();
+  } catch (const std::logic_error&) {
+    return "(the library's own helper)";
   } catch (const std::exception& e) {
     return e.what();
   }
