@@ -35,7 +35,8 @@
 # input ("idle": its first painting done), the mean time of one language switch of the wizard
 # form (bench_language_switch.exe, in-process, without and with the painting it causes), the
 # ratios (c - a) / (b - a) and (wizard - a) / (d - a) of the medians (and of the minima, the
-# runs least disturbed by other work), and the size of both Install.exe builds.
+# runs least disturbed by other work, and the median of each turn's own ratio, the runs of one
+# turn being closest together in time), and the size of both Install.exe builds.
 # Environment: $VX_BENCH_JOBS build jobs (default 2).
 set -euo pipefail
 
@@ -167,6 +168,26 @@ printf '%-16s %12s %18s %18s\n' "Ratios" "quiet" "wizard visible" "wizard idle"
 printf '%-16s %12s %18s %18s\n' "" "(c-a)/(b-a)" "(w-a)/(d-a)" "(w-a)/(d-a)"
 ratios median "of the medians"
 ratios minimum "of the minima"
+# Each run's ratio among the cases of its own turn (the k-th run of each case), then their
+# median: the machine's speed drifts over a session, and the cases of one turn ran closest
+# together in time.
+turn_ratio() {
+  awk -F'\t' -v c="$1" -v cm="$2" -v f="$3" -v fm="$4" '
+    $1 == "empty" && $2 == "exit" { a[++na] = $3 }
+    $1 == c && $2 == cm { x[++nx] = $3 }
+    $1 == f && $2 == fm { y[++ny] = $3 }
+    END {
+      n = 0
+      for (k = 1; k <= na && k <= nx && k <= ny; ++k)
+        if (y[k] > a[k]) r[++n] = (x[k] - a[k]) / (y[k] - a[k])
+      if (n == 0) { print "-"; exit }
+      for (i = 2; i <= n; ++i)  # insertion sort: a few dozen values
+        for (j = i; j > 1 && r[j - 1] > r[j]; --j) { t = r[j]; r[j] = r[j - 1]; r[j - 1] = t }
+      printf "%.2f", n % 2 ? r[(n + 1) / 2] : (r[n / 2] + r[n / 2 + 1]) / 2
+    }' "$results"
+}
+printf '%-16s %12s %18s %18s\n' "of each turn" "$(turn_ratio quiet exit floor exit)" \
+  "$(turn_ratio wizard shown window shown)" "$(turn_ratio wizard idle window idle)"
 echo
 printf 'Install.exe x86_64 (%s): %s\n' "${build#"$root"/}" "$(size "$build/Install.exe")"
 printf 'Install.exe i686   (%s): %s\n' "${win32#"$root"/}" "$(size "$win32/Install.exe")"
