@@ -13,4 +13,11 @@ namespace vx::os {
 // cannot be loaded (GetLastError says why).
 HMODULE LoadSystemLibrary(const wchar_t* file);
 
+// `function` := the module's export `name`, as the function type it is declared with; null
+// where the module has none.
+template <typename F>
+void BindExport(HMODULE module, const char* name, F& function) {
+  function = reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
 }  // namespace vx::os

@@ -1,5 +1,7 @@
 #include "ui/win32/common_controls.h"
 
+#include "os/win32/system_library.h"
+
 namespace vx::ui::win32::common_controls {
 namespace {
 
@@ -11,11 +13,6 @@ struct Functions {
   bool ok = false;
 };
 
-template <typename F>
-void Resolve(HMODULE module, F& function, const char* name) {
-  function = reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
 Functions LoadFunctions() {
   Functions f;
   // By name from the system: the manifest's dependency makes the loader take version 6 from the
@@ -24,10 +21,10 @@ Functions LoadFunctions() {
   HMODULE module = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (!module && GetLastError() == ERROR_INVALID_PARAMETER) module = LoadLibraryW(L"comctl32.dll");
   if (!module) return f;
-  Resolve(module, f.init, "InitCommonControlsEx");
-  Resolve(module, f.image_list_create, "ImageList_Create");
-  Resolve(module, f.image_list_add, "ImageList_Add");
-  Resolve(module, f.image_list_destroy, "ImageList_Destroy");
+  os::BindExport(module, "InitCommonControlsEx", f.init);
+  os::BindExport(module, "ImageList_Create", f.image_list_create);
+  os::BindExport(module, "ImageList_Add", f.image_list_add);
+  os::BindExport(module, "ImageList_Destroy", f.image_list_destroy);
   f.ok = f.init && f.image_list_create && f.image_list_add && f.image_list_destroy;
   if (f.ok) {
     INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_STANDARD_CLASSES | ICC_TAB_CLASSES |

@@ -57,7 +57,6 @@ class FormPeer : public ControlPeer {
   bool close_requested() const { return close_requested_; }
   void ClearCloseRequest() { close_requested_ = false; }
 
-  // The captions of the controls on `page` that changed while it was hidden.
   // The captions and bounds held for the controls on `page`, which is about to show.
   void ApplyPendingChanges(const TabSheetPeer& page);
   void UpdateTool(ControlPeer& peer);

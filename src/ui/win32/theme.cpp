@@ -16,20 +16,15 @@ struct ThemeApi {
   HRESULT(WINAPI* draw_background)(HTHEME, HDC, int, int, const RECT*, const RECT*) = nullptr;
 };
 
-template <typename F>
-void Bind(HMODULE module, const char* name, F& f) {
-  f = reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
 // Loaded once and kept until the process ends, as the window classes of the system are.
 const ThemeApi& Api() {
   static const ThemeApi api = [] {
     ThemeApi a;
     if (HMODULE module = os::LoadSystemLibrary(L"uxtheme.dll")) {
-      Bind(module, "EnableThemeDialogTexture", a.enable_dialog_texture);
-      Bind(module, "OpenThemeData", a.open);
-      Bind(module, "CloseThemeData", a.close);
-      Bind(module, "DrawThemeBackground", a.draw_background);
+      os::BindExport(module, "EnableThemeDialogTexture", a.enable_dialog_texture);
+      os::BindExport(module, "OpenThemeData", a.open);
+      os::BindExport(module, "CloseThemeData", a.close);
+      os::BindExport(module, "DrawThemeBackground", a.draw_background);
     }
     return a;
   }();

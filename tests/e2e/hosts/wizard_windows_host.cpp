@@ -59,7 +59,7 @@ vx::ui::Rect PlaceOf(HWND window) {
   return {at96(r.left), at96(r.top), at96(r.right - r.left), at96(r.bottom - r.top)};
 }
 
-// The controls on `page`, below it at any depth.
+// The controls below `parent`, at any depth.
 void ControlsOn(vx::ui::Control& parent, std::vector<vx::ui::Control*>& out) {
   for (vx::ui::Control* c : parent.children()) {
     out.push_back(c);
@@ -90,69 +90,69 @@ int CheckPictures() {
   return result;
 }
 
-void CALLBACK Check(HWND, UINT, UINT_PTR timer, DWORD) {
-  KillTimer(nullptr, timer);
-  // The hidden controls get their windows when the program is first idle.
-  static int looks = 0;
+// The run's closing controls and the third page, hidden while the language turns Italian,
+// show the Italian captions and places at once.
+int CheckHidden() {
   vx::ui::Control* const controls[] = {g_form->cbRun, g_form->Finish};
   for (vx::ui::Control* c : controls)
-    if (!WindowOf(*c) && ++looks < 500) {
-      SetTimer(nullptr, 0, 20, Check);
-      return;
-    }
-  if (g_mode == "pictures") {
-    g_result = CheckPictures();
-    g_app->Terminate();
-    return;
-  }
-  g_result = 2;
-  for (vx::ui::Control* c : controls) {
-    HWND window = WindowOf(*c);
-    if (!window || IsWindowVisible(window)) {
+    if (IsWindowVisible(WindowOf(*c))) {
       Say(c->name() + ": no hidden window to test with\n");
-      g_result = 1;
+      return 1;
     }
-  }
   if (HWND page = WindowOf(*g_form->InstallStep3); !page || IsWindowVisible(page)) {
     Say("the third page is not there, hidden, to test with\n");
-    g_result = 1;
+    return 1;
   }
   std::vector<vx::ui::Control*> on_page;
   ControlsOn(*g_form->InstallStep3, on_page);
   std::map<vx::ui::Control*, vx::ui::Rect> english_places;
   for (vx::ui::Control* c : on_page) english_places[c] = c->bounds();
-  if (g_result == 2) {
-    const std::u16string english = g_form->Finish->caption();
-    vx::lang::TranslationManager().SetCurrentLangId(kItalian);
-    if (g_form->Finish->caption() == english) {
-      Say("the switch to Italian left Finish's caption as it was\n");
-      g_result = 1;
+  const std::u16string english = g_form->Finish->caption();
+  vx::lang::TranslationManager().SetCurrentLangId(kItalian);
+  if (g_form->Finish->caption() == english) {
+    Say("the switch to Italian left Finish's caption as it was\n");
+    return 1;
+  }
+
+  int result = 0;
+  for (vx::ui::Control* c : controls) {
+    c->SetVisible(true);
+    if (StoredText(WindowOf(*c)) != c->caption()) {
+      Say(c->name() + " shows a caption other than its control's\n");
+      result = 2;
     }
   }
-  if (g_result == 2) {
-    g_result = 0;
-    for (vx::ui::Control* c : controls) {
-      c->SetVisible(true);
-      if (StoredText(WindowOf(*c)) != c->caption()) {
-        Say(c->name() + " shows a caption other than its control's\n");
-        g_result = 2;
-      }
-    }
-    g_form->PageControl->SetActivePageIndex(2);
-    int moved = 0;
-    for (vx::ui::Control* c : on_page) {
-      if (c->bounds() == english_places[c] || !WindowOf(*c)) continue;
-      ++moved;
-      if (!(PlaceOf(WindowOf(*c)) == c->bounds())) {
-        Say(c->name() + " is not where its control says\n");
-        g_result = 2;
-      }
-    }
-    if (!moved) {
-      Say("the switch to Italian moved nothing on the third page\n");
-      g_result = 1;
+  g_form->PageControl->SetActivePageIndex(2);
+  int moved = 0;
+  for (vx::ui::Control* c : on_page) {
+    if (c->bounds() == english_places[c] || !WindowOf(*c)) continue;
+    ++moved;
+    if (!(PlaceOf(WindowOf(*c)) == c->bounds())) {
+      Say(c->name() + " is not where its control says\n");
+      result = 2;
     }
   }
+  if (!moved) {
+    Say("the switch to Italian moved nothing on the third page\n");
+    return 1;
+  }
+  return result;
+}
+
+void CALLBACK Check(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  // The hidden controls get their windows when the program is first idle: until then, look
+  // again later, for ten seconds at the most.
+  static int looks = 0;
+  const bool all_made = WindowOf(*g_form->cbRun) && WindowOf(*g_form->Finish);
+  if (!all_made && ++looks < 500) {
+    SetTimer(nullptr, 0, 20, Check);
+    return;
+  }
+  if (!all_made)
+    Say("the hidden controls got no windows\n");
+  else
+    g_result = g_mode == "pictures" ? CheckPictures() : CheckHidden();
   g_app->Terminate();
 }
 
