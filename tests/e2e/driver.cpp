@@ -260,6 +260,18 @@ RECT Window::BoundsIn(const Window& other) const {
   return rect;
 }
 
+POINT Window::OffCentre() const {
+  RequireLive(handle_);
+  RECT frame{};
+  GetWindowRect(handle_, &frame);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromWindow(handle_, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT& work = monitor.rcWork;
+  return POINT{(frame.left + frame.right - work.left - work.right) / 2,
+               (frame.top + frame.bottom - work.top - work.bottom) / 2};
+}
+
 SIZE Window::ClientSize() const {
   RequireLive(handle_);
   RECT rect{};

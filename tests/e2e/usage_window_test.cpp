@@ -87,6 +87,9 @@ TEST_F(UsageWindow, ListsEveryOptionBesideItsDescription) {
   const SIZE client = usage.ClientSize();
   EXPECT_EQ(client.cx, 697);
   EXPECT_EQ(client.cy, 259 + 3 * 19) << "grown by three rows";
+  const POINT off = usage.OffCentre();
+  EXPECT_LE(std::abs(off.x), 1) << "centred on the screen";
+  EXPECT_LE(std::abs(off.y), 1) << "centred on the screen";
   EXPECT_EQ(usage.Child(L"Label1").Text(), L"Install [-defaults] [-quiet]");
   EXPECT_EQ(usage.Child(L"Label2").Text(), L"The following defaults may be specified:");
 

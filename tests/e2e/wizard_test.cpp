@@ -2,6 +2,7 @@
 // handlers that run when the user clicks and types in the real window, and closing it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,6 +107,14 @@ TEST_P(WizardStart, ShowsTheFirstPageWithTheChoicesOfTheCommandLine) {
             c.admin_folder ? c.admin_folder : program_files + L"\\Vexora Administration");
   EXPECT_EQ(form.Child(L"PageControl").TabCaptions(),
             c.security_tab ? kAllTabs : kTabsWithoutSecurity);
+
+  // As designed, in the middle of the screen.
+  const SIZE client = form.ClientSize();
+  EXPECT_EQ(client.cx, 399);
+  EXPECT_EQ(client.cy, 419);
+  const POINT off = form.OffCentre();
+  EXPECT_LE(std::abs(off.x), 1);
+  EXPECT_LE(std::abs(off.y), 1);
 
   // The first page is the one shown, whatever the command line did.
   EXPECT_EQ(form.Child(L"PageControl").SelectedTab(), 0);
