@@ -31,7 +31,9 @@ namespace fs = std::filesystem;
 const wchar_t* const kPlanted[] = {
     // Imported by the program until it drew with gdi32's GdiAlphaBlend; nothing loads it now.
     L"msimg32.dll",
-    // Loaded by name by the common controls; the program preloads it from the system folder.
+    // Loaded by name by the common controls when the first window is made; only the program's
+    // limit on the search keeps the planted one out (it preloads it from the system folder
+    // only where the search cannot be limited).
     L"uxtheme.dll",
     // Loaded by name by the program when its first window is made (version 6, side by side).
     L"comctl32.dll",
@@ -42,8 +44,8 @@ const wchar_t* const kPlanted[] = {
 //   advapi32.dll  imported by the program and by Wine's own DLLs (on Windows a known DLL; the
 //                 program loads it from the system folder for the service manager);
 //   shlwapi.dll   imported by Wine's shell32 (on Windows a known DLL);
-//   version.dll   imported by Wine's user32 (on Windows the program preloads it from the
-//                 system folder before anything else can load it).
+//   version.dll   imported by Wine's user32 (on Windows it is found in the system folder
+//                 only, or preloaded from there where the search cannot be limited).
 
 const wchar_t kOverridesKey[] = L"Software\\Wine\\AppDefaults\\Install.exe";
 
