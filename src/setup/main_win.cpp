@@ -19,13 +19,13 @@ namespace {
 // behalf, come from the system folder only: never from the program's folder, where a downloaded
 // setup program may find a DLL planted beside it, nor from the current folder. Resolved at run
 // time, as Windows 7 has SetDefaultDllDirectories only with update KB2533623; without it the
-// search stays as it was, and the result is false.
-bool LoadDllsFromSystemFolderOnly() {
+// search stays as it was.
+void LoadDllsFromSystemFolderOnly() {
   using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
   const auto set_default_dll_directories =
       reinterpret_cast<SetDefaultDllDirectoriesFn>(reinterpret_cast<void (*)()>(
           GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
-  return set_default_dll_directories && set_default_dll_directories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (set_default_dll_directories) set_default_dll_directories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }
 
 // The start-up trace (the benchmark's): with VX_TRACE naming a file, each point the program
@@ -81,15 +81,14 @@ void EndTrace() {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   BeginTrace();
   vx::trace::Point("entry");
-  // First, before the program or a component it calls loads any DLL by name. Where the search
-  // cannot be limited so, the DLLs that are not known DLLs and that Windows' own components
-  // load by name later (the visual styles, version resources, the visual styles' alpha
-  // blending) are loaded from the system folder now: a later load by name finds the module
-  // already loaded, wherever that load would have looked. Where it is limited, they are left to
-  // load when they are needed: a quiet installation needs none of them.
-  if (!LoadDllsFromSystemFolderOnly())
-    for (const wchar_t* dll : {L"uxtheme.dll", L"version.dll", L"msimg32.dll"})
-      vx::os::LoadSystemLibrary(dll);
+  // First, before the program or a component it calls loads any DLL by name.
+  LoadDllsFromSystemFolderOnly();
+  // DLLs that are not known DLLs and that Windows' own components load by name later (the
+  // visual styles, version resources, the visual styles' alpha blending): a later load by name
+  // finds the module already loaded, wherever that load would have looked, also where the
+  // search above is not limited.
+  for (const wchar_t* dll : {L"uxtheme.dll", L"version.dll", L"msimg32.dll"})
+    vx::os::LoadSystemLibrary(dll);
   // COM serves the shell's link objects and folder browser; once for the one UI thread. The
   // common controls are loaded when the first window is made.
   CoInitialize(nullptr);

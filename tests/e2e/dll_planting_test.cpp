@@ -29,11 +29,10 @@ namespace fs = std::filesystem;
 
 // The DLLs planted beside the program.
 const wchar_t* const kPlanted[] = {
-    // Imported by the program until it drew with gdi32's GdiAlphaBlend; nothing loads it now.
+    // Loaded by name by the visual styles when they first draw; the program preloads it from
+    // the system folder.
     L"msimg32.dll",
-    // Loaded by name by the common controls when the first window is made; only the program's
-    // limit on the search keeps the planted one out (it preloads it from the system folder
-    // only where the search cannot be limited).
+    // Loaded by name by the common controls; the program preloads it from the system folder.
     L"uxtheme.dll",
     // Loaded by name by the program when its first window is made (version 6, side by side).
     L"comctl32.dll",
@@ -44,8 +43,8 @@ const wchar_t* const kPlanted[] = {
 //   advapi32.dll  imported by the program and by Wine's own DLLs (on Windows a known DLL; the
 //                 program loads it from the system folder for the service manager);
 //   shlwapi.dll   imported by Wine's shell32 (on Windows a known DLL);
-//   version.dll   imported by Wine's user32 (on Windows it is found in the system folder
-//                 only, or preloaded from there where the search cannot be limited).
+//   version.dll   imported by Wine's user32 (on Windows the program preloads it from the
+//                 system folder before anything else can load it).
 
 const wchar_t kOverridesKey[] = L"Software\\Wine\\AppDefaults\\Install.exe";
 
@@ -136,6 +135,8 @@ TEST_F(DllPlanting, WizardLoadsNoDllFromTheProgramsFolder) {
   // Its windows made: the common controls are loaded.
   const Window main = program().WaitForWindow(L"Main");
   EXPECT_TRUE(main.Child(L"Next").Shown());
+  // And drawn: the visual styles load what they draw with (msimg32.dll) when they first draw.
+  main.PaintNow();
   main.PostClose();
   const std::optional<DWORD> code = program().WaitForExit(kInstallLimit);
   ASSERT_TRUE(code.has_value()) << "the wizard did not end when it was closed";

@@ -272,6 +272,12 @@ POINT Window::OffCentre() const {
                (frame.top + frame.bottom - work.top - work.bottom) / 2};
 }
 
+void Window::PaintNow() const {
+  RequireLive(handle_);
+  RedrawWindow(handle_, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
 SIZE Window::ClientSize() const {
   RequireLive(handle_);
   RECT rect{};

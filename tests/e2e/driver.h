@@ -83,11 +83,14 @@ class Window {
 
   // The window's rectangle in the client coordinates of `other` (typically its form).
   RECT BoundsIn(const Window& other) const;
-  // The size of the client area.
   // How far the middle of the window's frame lies from the middle of its screen's work area,
   // in x and in y (0, 0 for a centred window; halvings may leave one pixel).
   POINT OffCentre() const;
+  // The size of the client area.
   SIZE ClientSize() const;
+  // Has the window and everything in it painted anew before it returns (the program's thread
+  // paints them while this waits).
+  void PaintNow() const;
 
   // Combo box: the texts of the items and the selected index (-1 for none).
   std::vector<std::wstring> Items() const;
