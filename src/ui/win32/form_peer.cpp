@@ -36,8 +36,6 @@ void AdjustRectForDpi(RECT* rect, DWORD style, DWORD ex_style, UINT dpi) {
   AdjustWindowRectEx(rect, style, FALSE, ex_style);
 }
 
-constexpr DWORD kFormExStyle = WS_EX_CONTROLPARENT;
-
 }  // namespace
 
 FormPeer::FormPeer(Backend& backend, Form& form)
@@ -142,48 +140,36 @@ int FormPeer::Measure(const Font& font, const Utf16& text) {
 
 SIZE FormPeer::WindowSizeForClient() const {
   RECT r{0, 0, Scale(model_.client_width()), Scale(model_.client_height())};
-  // Before the window is made, the styles it is made with.
-  const DWORD style = hwnd_ ? static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)) : style_;
-  const DWORD ex_style =
-      hwnd_ ? static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)) : kFormExStyle;
-  AdjustRectForDpi(&r, style, ex_style, static_cast<UINT>(dpi_));
+  AdjustRectForDpi(&r, static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)),
+                   static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)),
+                   static_cast<UINT>(dpi_));
   return {r.right - r.left, r.bottom - r.top};
-}
-
-RECT FormPeer::CentredWindowRect(HMONITOR monitor) const {
-  MONITORINFO info{};
-  info.cbSize = sizeof(info);
-  GetMonitorInfoW(monitor, &info);
-  const RECT& work = info.rcWork;
-  const SIZE size = WindowSizeForClient();
-  const LONG left = work.left + (work.right - work.left - size.cx) / 2;
-  const LONG top = work.top + (work.bottom - work.top - size.cy) / 2;
-  return {left, top, left + size.cx, top + size.cy};
 }
 
 void FormPeer::Create(HWND owner) {
   DWORD style = model_.sizeable() ? WS_OVERLAPPEDWINDOW
                                   : WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
   style |= WS_CLIPCHILDREN;
-  style_ = style;
-  // Made where it belongs, centred in the work area of the primary screen at the DPI a window
-  // gets there: moving and sizing the window once it is made costs a round of messages.
-  dpi_ = static_cast<int>(WindowDpi(nullptr));
-  const RECT place = CentredWindowRect(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY));
-  HWND hwnd = CreateWindowExW(kFormExStyle, kFormClass, W(model_.caption()), style, place.left,
-                              place.top, place.right - place.left, place.bottom - place.top, owner,
-                              nullptr, backend_.instance(), this);
+  HWND hwnd =
+      CreateWindowExW(WS_EX_CONTROLPARENT, kFormClass, W(model_.caption()), style, CW_USEDEFAULT,
+                      CW_USEDEFAULT, 200, 200, owner, nullptr, backend_.instance(), this);
   if (!hwnd) throw Error(u"Cannot create the window of " + AsciiToUtf16(model_.name()));
   AttachWindow(hwnd, false);
-  // A window on a screen of another DPI than the one guessed is measured and centred again;
-  // moving may bring it onto yet another screen.
+  dpi_ = static_cast<int>(WindowDpi(hwnd));
+  // Centred in the work area of the screen.
   for (int pass = 0; pass < 2; ++pass) {
-    const int dpi = static_cast<int>(WindowDpi(hwnd));
+    SIZE size = WindowSizeForClient();
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    const RECT& work = monitor.rcWork;
+    SetWindowPos(hwnd, nullptr, work.left + (work.right - work.left - size.cx) / 2,
+                 work.top + (work.bottom - work.top - size.cy) / 2, size.cx, size.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    // Moving may have brought the window onto a screen of another DPI.
+    int dpi = static_cast<int>(WindowDpi(hwnd));
     if (dpi == dpi_) break;
     dpi_ = dpi;
-    const RECT r = CentredWindowRect(MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY));
-    SetWindowPos(hwnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
   }
   // The hints' tool tip when the program is first idle: no hint shows before the mouse has
   // rested on a control, and the first page shows sooner without it.

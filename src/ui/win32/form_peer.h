@@ -110,8 +110,6 @@ class FormPeer : public ControlPeer {
   void HoldPainting();
   void ReleasePainting();
   SIZE WindowSizeForClient() const;
-  // The window's place and size, centred in the work area of `monitor` at the form's DPI.
-  RECT CentredWindowRect(HMONITOR monitor) const;
   // Ctrl+Tab: turns the pages of the page control that holds the focus, else of the form's
   // first shown one, as a user's pick. False when the form has none.
   bool SwitchPage(bool forward);
@@ -119,7 +117,6 @@ class FormPeer : public ControlPeer {
 
   Form& model_;
   int dpi_ = 96;
-  DWORD style_ = 0;  // the window's style as made
   bool live_ = true;
   bool close_requested_ = false;
   HWND tooltip_ = nullptr;
