@@ -132,8 +132,7 @@ void TDKLanguageController::Loaded() {
   auto children = [&](const MapRecord& record, auto& self) -> void {
     for (const MapRecord& child : record.children) {
       ui::Control* component = owner->FindComponent(child.name);
-      if (component && !dynamic_cast<TDKLanguageController*>(component))
-        bind(*component, component->name(), child);
+      if (component && !component->TranslatesForm()) bind(*component, component->name(), child);
       self(child, self);
     }
   };

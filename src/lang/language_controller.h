@@ -45,6 +45,7 @@ class TDKLanguageController : public ui::Component {
   // which keeps its texts and from then on takes part in no switch.
   TDKLanguageController(std::string name, ui::Control* owner, TLanguageCatalogue& catalogue);
   ~TDKLanguageController() override;
+  bool TranslatesForm() const override { return true; }
 
   // --- Settings, as stored with the form; set them before Loaded() ---------------------------
   // Masks of entries that are left out, over "Component.Path" (".Path" for the form's own

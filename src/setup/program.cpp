@@ -19,10 +19,16 @@
 namespace vx {
 namespace {
 
-// The text of an error, as the last-resort handler shows it.
+// The text of the error being handled (called from its handler), as the last-resort handler
+// shows it.
 Utf16 ErrorText(const std::exception& e, const os::Locale& locale) {
-  if (const auto* error = dynamic_cast<const Error*>(&e)) return error->message();
-  return locale.FromAnsi(e.what());
+  try {
+    throw;
+  } catch (const Error& error) {
+    return error.message();
+  } catch (...) {
+    return locale.FromAnsi(e.what());
+  }
 }
 
 // The application as the program hands it on. The error boxes the wizard form shows while it

@@ -106,6 +106,9 @@ class Peer {
   // The window behind the control as an opaque number (the HWND), for system dialogs that
   // need an owner window; 0 while there is none.
   virtual uintptr_t WindowHandle() const { return 0; }
+  // Whether the peer is a window of the program's window backend (its other peers stand in for
+  // windows, in tests).
+  virtual bool IsWindowPeer() const { return false; }
 };
 
 class Control {
@@ -148,6 +151,10 @@ class Control {
   // Moves the keyboard focus to this control (recorded on the form).
   void SetFocus();
   bool focused();
+
+  // Whether this is a component that translates its form: such a component is left out when
+  // its form is translated.
+  virtual bool TranslatesForm() const { return false; }
 
   Peer* peer() const { return peer_.get(); }
   void AttachPeer(std::unique_ptr<Peer> peer) { peer_ = std::move(peer); }

@@ -60,7 +60,7 @@ Backend::~Backend() {
     form.SetTextMeasurer(nullptr);
     std::vector<Control*> controls = form.components();
     for (auto it = controls.rbegin(); it != controls.rend(); ++it)
-      if (dynamic_cast<ControlPeer*>((*it)->peer())) (*it)->DetachPeer();
+      if (AsControlPeer((*it)->peer())) (*it)->DetachPeer();
     form.DetachPeer();  // the form peer leaves forms_
   }
   for (auto& [key, font] : fonts_) DeleteObject(font);
@@ -85,7 +85,7 @@ void Backend::RegisterClasses() {
 }
 
 FormPeer& Backend::Realize(Form& form, HWND owner) {
-  if (auto* existing = dynamic_cast<FormPeer*>(form.peer())) {
+  if (auto* existing = AsFormPeer(form.peer())) {
     existing->SetOwner(owner);
     return *existing;
   }
@@ -117,7 +117,7 @@ void Backend::CreateChildren(FormPeer& form, Control& parent, HWND parent_window
     child->AttachPeer(std::move(owned));
     peer.Create(parent_window);
     const bool shown = (GetWindowLongPtrW(peer.hwnd(), GWL_STYLE) & WS_VISIBLE) != 0;
-    if (auto* container = dynamic_cast<ContainerPeer*>(&peer); container && !shown)
+    if (auto* container = AsContainerPeer(&peer); container && !shown)
       container->DeferChildren();
     else
       CreateChildren(form, *child, peer.hwnd());
@@ -131,7 +131,7 @@ ControlPeer* Backend::PeerOf(HWND hwnd) const {
 }
 
 FormPeer* Backend::FormOf(HWND top_level) const {
-  return dynamic_cast<FormPeer*>(PeerOf(top_level));
+  return AsFormPeer(PeerOf(top_level));
 }
 
 HFONT Backend::FontFor(const Font& font, int dpi) {

@@ -110,7 +110,7 @@ void TabSheetPeer::AfterCreate() {
 
 RECT TabSheetPeer::BoundsRect() const {
   // Pages fill the display area of their page control.
-  auto* owner = dynamic_cast<PageControlPeer*>(page_.page_control().peer());
+  auto* owner = AsPageControlPeer(page_.page_control().peer());
   if (!owner || !owner->hwnd()) return ContainerPeer::BoundsRect();
   RECT r;
   GetClientRect(owner->hwnd(), &r);
@@ -119,8 +119,7 @@ RECT TabSheetPeer::BoundsRect() const {
 }
 
 void TabSheetPeer::ApplyCaption() {
-  if (auto* owner = dynamic_cast<PageControlPeer*>(page_.page_control().peer()))
-    owner->UpdateTabCaption(page_);
+  if (auto* owner = AsPageControlPeer(page_.page_control().peer())) owner->UpdateTabCaption(page_);
 }
 
 void TabSheetPeer::DropBody() {
@@ -130,7 +129,7 @@ void TabSheetPeer::DropBody() {
 }
 
 HBRUSH TabSheetPeer::BodyBrush() {
-  auto* owner = dynamic_cast<PageControlPeer*>(page_.page_control().peer());
+  auto* owner = AsPageControlPeer(page_.page_control().peer());
   if (!hwnd_ || !owner || !owner->hwnd()) return nullptr;
   RECT client;
   GetClientRect(hwnd_, &client);

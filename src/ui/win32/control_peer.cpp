@@ -63,7 +63,7 @@ namespace {
 // The page the control lies on (itself for a page), or none.
 TabSheetPeer* PageOf(Control& control) {
   for (Control* c = &control; c && c->kind() != Kind::Form; c = c->parent())
-    if (auto* page = dynamic_cast<TabSheetPeer*>(c->peer())) return page;
+    if (auto* page = AsTabSheetPeer(c->peer())) return page;
   return nullptr;
 }
 

@@ -10,7 +10,11 @@
 
 namespace vx::ui::win32 {
 
+class ButtonPeer;
+class ContainerPeer;
+class EditPeer;
 class FormPeer;
+class PageControlPeer;
 class TabSheetPeer;
 
 // The window's text, read with GetWindowText.
@@ -26,6 +30,7 @@ class ControlPeer : public Peer {
 
   void Update(Prop what) override;
   uintptr_t WindowHandle() const override { return reinterpret_cast<uintptr_t>(hwnd_); }
+  bool IsWindowPeer() const override { return true; }
 
   Backend& backend() const { return backend_; }
   Control& control() const { return control_; }
@@ -131,5 +136,15 @@ class ControlPeer : public Peer {
   bool bounds_pending_ = false;
   int id_ = 0;
 };
+
+// A peer as the class the backend made for its control's kind (MakePeer; a form's is a
+// FormPeer), or null when it is not of that class or none of the backend's.
+ControlPeer* AsControlPeer(Peer* peer);
+FormPeer* AsFormPeer(Peer* peer);
+ContainerPeer* AsContainerPeer(Peer* peer);
+TabSheetPeer* AsTabSheetPeer(Peer* peer);
+PageControlPeer* AsPageControlPeer(Peer* peer);
+ButtonPeer* AsButtonPeer(Peer* peer);
+EditPeer* AsEditPeer(Peer* peer);
 
 }  // namespace vx::ui::win32

@@ -9,7 +9,7 @@ namespace vx::ui::win32 {
 namespace {
 
 ControlPeer* PeerOfControl(const Control& control) {
-  return dynamic_cast<ControlPeer*>(control.peer());
+  return AsControlPeer(control.peer());
 }
 
 // Whether the control would be seen with its form: itself and every parent visible, and a
@@ -17,7 +17,7 @@ ControlPeer* PeerOfControl(const Control& control) {
 bool ModelVisible(Control& control) {
   for (Control* c = &control; c && c->kind() != Kind::Form; c = c->parent()) {
     if (!c->visible()) return false;
-    if (auto* page = dynamic_cast<TabSheet*>(c); page && page->page_control().active_page() != page)
+    if (c->kind() == Kind::TabSheet && static_cast<TabSheet*>(c)->page_control().active_page() != c)
       return false;
   }
   return true;
@@ -65,7 +65,7 @@ void FormPeer::FocusChanged(ControlPeer* peer) {
 }
 
 void FormPeer::Focus(ControlPeer* peer, bool select_all) {
-  if (select_all && dynamic_cast<EditPeer*>(peer)) SendMessageW(peer->hwnd(), EM_SETSEL, 0, -1);
+  if (select_all && AsEditPeer(peer)) SendMessageW(peer->hwnd(), EM_SETSEL, 0, -1);
   SetFocus(peer->hwnd());
 }
 
@@ -152,22 +152,22 @@ void FormPeer::EnsureFocus() {
 
 ButtonPeer* FormPeer::DefaultButton() const {
   for (ControlPeer* p : WalkOrder())
-    if (auto* button = dynamic_cast<ButtonPeer*>(p);
+    if (auto* button = AsButtonPeer(p);
         button && button->button().is_default() && ModelVisible(button->control()))
       return button;
   return nullptr;
 }
 
 void FormPeer::RefreshButtonLook() {
-  auto* focused = dynamic_cast<ButtonPeer*>(backend_.PeerOf(GetFocus()));
+  auto* focused = AsButtonPeer(backend_.PeerOf(GetFocus()));
   ButtonPeer* target = focused && &focused->form_peer() == this ? focused : DefaultButton();
   for (ControlPeer* p : peers_)
-    if (auto* button = dynamic_cast<ButtonPeer*>(p)) button->SetDefaultLook(button == target);
+    if (auto* button = AsButtonPeer(p)) button->SetDefaultLook(button == target);
 }
 
 PageControlPeer* FormPeer::FirstShownPageControl() const {
   for (ControlPeer* p : peers_)
-    if (auto* pages = dynamic_cast<PageControlPeer*>(p);
+    if (auto* pages = AsPageControlPeer(p);
         pages && pages->hwnd() && IsWindowVisible(pages->hwnd()))
       return pages;
   return nullptr;
@@ -176,8 +176,7 @@ PageControlPeer* FormPeer::FirstShownPageControl() const {
 bool FormPeer::SwitchPage(bool forward) {
   PageControlPeer* target = nullptr;
   for (ControlPeer* p : peers_)
-    if (auto* pages = dynamic_cast<PageControlPeer*>(p); pages && pages->ContainsFocus())
-      target = pages;
+    if (auto* pages = AsPageControlPeer(p); pages && pages->ContainsFocus()) target = pages;
   if (!target) target = FirstShownPageControl();
   if (!target) return false;
   target->TurnPage(forward);

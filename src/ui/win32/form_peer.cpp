@@ -181,7 +181,7 @@ void FormPeer::Create(HWND owner) {
 void FormPeer::FinishCreation() {
   // Auto-sized labels were sized by estimate until now.
   for (Control* c : model_.components())
-    if (auto* label = dynamic_cast<Label*>(c)) label->AdjustSize();
+    if (c->kind() == Kind::Label || c->kind() == Kind::Banner) static_cast<Label*>(c)->AdjustSize();
   ChildrenCreated(0);
 }
 
@@ -190,7 +190,7 @@ void FormPeer::ChildrenCreated(size_t first) {
   const std::vector<ControlPeer*> made(peers_.begin() + static_cast<std::ptrdiff_t>(first),
                                        peers_.end());
   for (ControlPeer* p : made)
-    if (auto* pages = dynamic_cast<PageControlPeer*>(p)) pages->RebuildTabs();
+    if (auto* pages = AsPageControlPeer(p)) pages->RebuildTabs();
   for (ControlPeer* p : made) UpdateTool(*p);
   RefreshButtonLook();
 }
@@ -301,7 +301,7 @@ void FormPeer::OnDpiChanged(int dpi, const RECT* suggested) {
   const std::vector<ControlPeer*> peers = peers_;
   for (ControlPeer* p : peers) p->ApplyLayout();
   for (ControlPeer* p : peers)
-    if (auto* pages = dynamic_cast<PageControlPeer*>(p)) pages->RebuildTabs();
+    if (auto* pages = AsPageControlPeer(p)) pages->RebuildTabs();
   if (tooltip_) SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, Scale(kHintWidth));
   SIZE size = WindowSizeForClient();
   SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, size.cx, size.cy,
@@ -316,7 +316,7 @@ bool FormPeer::OnOwnMessage(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& res
       if (lparam == 0 && HIWORD(wparam) == BN_CLICKED) {
         // Enter on the default button when the dialog manager names it by its ID alone.
         for (ControlPeer* p : peers_) {
-          if (auto* button = dynamic_cast<ButtonPeer*>(p); button && p->id() == LOWORD(wparam)) {
+          if (auto* button = AsButtonPeer(p); button && p->id() == LOWORD(wparam)) {
             button->OnCommand(BN_CLICKED);
             break;
           }

@@ -20,7 +20,7 @@ bool PageControlPeer::CanTakeFocus() const {
 void PageControlPeer::ApplyBounds() {
   ControlPeer::ApplyBounds();
   for (int i = 0; i < pages_.page_count(); ++i)
-    if (auto* page = dynamic_cast<ControlPeer*>(pages_.page(i).peer())) page->ApplyBounds();
+    if (auto* page = AsControlPeer(pages_.page(i).peer())) page->ApplyBounds();
 }
 
 void PageControlPeer::ApplyFont() {
@@ -76,13 +76,12 @@ void PageControlPeer::SyncPages() {
                0);
   // Show the new page before hiding the old one, so nothing flashes through.
   if (active >= 0)
-    if (auto* page = dynamic_cast<TabSheetPeer*>(pages_.page(active).peer());
-        page && page->hwnd()) {
+    if (auto* page = AsTabSheetPeer(pages_.page(active).peer()); page && page->hwnd()) {
       page->EnsureChildren();
       ShowWindow(page->hwnd(), SW_SHOWNA);
     }
   for (int i = 0; i < pages_.page_count(); ++i) {
-    auto* page = dynamic_cast<ControlPeer*>(pages_.page(i).peer());
+    auto* page = AsControlPeer(pages_.page(i).peer());
     if (i == active || !page || !page->hwnd() || !IsWindowVisible(page->hwnd())) continue;
     bool had_focus = page->ContainsFocus();
     ShowWindow(page->hwnd(), SW_HIDE);

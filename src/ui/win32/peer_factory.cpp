@@ -1,6 +1,44 @@
+#include <initializer_list>
+
+#include "ui/win32/form_peer.h"
 #include "ui/win32/peers.h"
 
 namespace vx::ui::win32 {
+namespace {
+
+// The backend's peer of a control of one of `kinds`, as its class.
+template <typename T>
+T* PeerOfKind(Peer* peer, std::initializer_list<Kind> kinds) {
+  ControlPeer* control_peer = AsControlPeer(peer);
+  if (!control_peer) return nullptr;
+  for (Kind kind : kinds)
+    if (control_peer->control().kind() == kind) return static_cast<T*>(control_peer);
+  return nullptr;
+}
+
+}  // namespace
+
+ControlPeer* AsControlPeer(Peer* peer) {
+  return peer && peer->IsWindowPeer() ? static_cast<ControlPeer*>(peer) : nullptr;
+}
+FormPeer* AsFormPeer(Peer* peer) {
+  return PeerOfKind<FormPeer>(peer, {Kind::Form});
+}
+ContainerPeer* AsContainerPeer(Peer* peer) {
+  return PeerOfKind<ContainerPeer>(peer, {Kind::Panel, Kind::GroupFrame, Kind::TabSheet});
+}
+TabSheetPeer* AsTabSheetPeer(Peer* peer) {
+  return PeerOfKind<TabSheetPeer>(peer, {Kind::TabSheet});
+}
+PageControlPeer* AsPageControlPeer(Peer* peer) {
+  return PeerOfKind<PageControlPeer>(peer, {Kind::PageControl});
+}
+ButtonPeer* AsButtonPeer(Peer* peer) {
+  return PeerOfKind<ButtonPeer>(peer, {Kind::Button});
+}
+EditPeer* AsEditPeer(Peer* peer) {
+  return PeerOfKind<EditPeer>(peer, {Kind::Edit});
+}
 
 std::unique_ptr<ControlPeer> MakePeer(Backend& backend, FormPeer& form, Control& control) {
   FormPeer* f = &form;

@@ -13,7 +13,7 @@ Win32Application::Win32Application(HINSTANCE instance)
 Win32Application::~Win32Application() = default;
 
 int Win32Application::ShowModal(Form& form) {
-  auto* existing = dynamic_cast<win32::FormPeer*>(form.peer());
+  auto* existing = win32::AsFormPeer(form.peer());
   win32::ModalShowing modal(*backend_, existing ? existing->hwnd() : nullptr);
   win32::FormPeer& peer = backend_->Realize(form, modal.owner());
   form.SetModalResult(0);
@@ -49,7 +49,7 @@ void Win32Application::Terminate() {
 }
 
 void Win32Application::Repaint(Form& form) {
-  if (auto* peer = dynamic_cast<win32::FormPeer*>(form.peer()); peer && peer->hwnd())
+  if (auto* peer = win32::AsFormPeer(form.peer()); peer && peer->hwnd())
     RedrawWindow(peer->hwnd(), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
