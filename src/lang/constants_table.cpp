@@ -34,9 +34,7 @@ ConstantsTable ReadConstants(std::span<const uint8_t> data, const os::Locale& lo
     table.push_back(std::move(c));
   }
 
-  std::stable_sort(table.begin(), table.end(), [](const auto& a, const auto& b) {
-    return CompareNoCase<char>(a.name, b.name) < 0;
-  });
+  StableSortByName(table, &ConstantDefault::name);
   table.erase(std::unique(table.begin(), table.end(),
                           [](const auto& a, const auto& b) {
                             return CompareNoCase<char>(a.name, b.name) == 0;

@@ -4,7 +4,11 @@
 // data is sorted in ("_" after the letters). Every other character compares by its code.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vx::lang {
 
@@ -33,5 +37,22 @@ struct NoCaseLess {
     return CompareNoCase(a, b) < 0;
   }
 };
+
+// The order of `names` by NoCaseLess, equal names in their given order: the places in `names`
+// of the first, the second ... name.
+std::vector<size_t> NoCaseOrder(const std::vector<std::string_view>& names);
+
+// Sorts `items` by the name each carries in `member`, ignoring case; items of equal names keep
+// their order.
+template <typename T>
+void StableSortByName(std::vector<T>& items, std::string T::*member) {
+  std::vector<std::string_view> names;
+  names.reserve(items.size());
+  for (const T& item : items) names.push_back(item.*member);
+  std::vector<T> sorted;
+  sorted.reserve(items.size());
+  for (size_t i : NoCaseOrder(names)) sorted.push_back(std::move(items[i]));
+  items.swap(sorted);
+}
 
 }  // namespace vx::lang

@@ -33,9 +33,7 @@ MapRecord ReadRecord(ByteReader& in, int depth) {
       p.path = in.Chars(in.U16("path length"), "property path");
       r.properties.push_back(std::move(p));
     }
-    std::stable_sort(r.properties.begin(), r.properties.end(), [](const auto& a, const auto& b) {
-      return CompareNoCase<char>(a.path, b.path) < 0;
-    });
+    StableSortByName(r.properties, &MapProperty::path);
   }
   if (ReadFlag(in, "has children")) {
     const uint32_t count = in.U32("child count");
