@@ -7,12 +7,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/closure.h"
 #include "base/text.h"
 #include "ui/application.h"
 
@@ -52,7 +52,7 @@ constexpr TMsgDlgButtons ButtonSet(std::initializer_list<TMsgDlgBtn> members) {
 }
 
 // Looks up a constant's current text (the catalogue's GetConstant).
-using ConstantLookup = std::function<Utf16(std::string_view name)>;
+using ConstantLookup = Closure<Utf16(std::string_view name)>;
 
 MessageDialogPlan PlanMessageDialog(const Utf16& message, TMsgDlgType type, TMsgDlgButtons buttons,
                                     int help_context, const ConstantLookup& constant);

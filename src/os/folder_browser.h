@@ -6,9 +6,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
+#include "base/closure.h"
 #include "base/text.h"
 #include "os/errors.h"
 
@@ -111,7 +111,7 @@ struct BrowseEvent {
 // dialog (for kBffmValidateFailed: non-zero keeps the dialog open). An exception that leaves it
 // does not reach the dialog: the dialog is closed as if cancelled, no later notification is
 // delivered, and Browse rethrows it once the dialog is gone.
-using BrowseCallback = std::function<int(const BrowseEvent& event)>;
+using BrowseCallback = Closure<int(const BrowseEvent& event)>;
 
 // What SHBrowseForFolder's BROWSEINFO carries in.
 struct BrowseRequest {

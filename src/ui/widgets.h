@@ -18,11 +18,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/closure.h"
 #include "base/text.h"
 
 namespace vx::ui {
@@ -30,8 +30,8 @@ namespace vx::ui {
 class Control;
 class Form;
 
-using Handler = std::function<void(Control& sender)>;
-using ChangingHandler = std::function<void(Control& sender, bool& allow)>;
+using Handler = Closure<void(Control& sender)>;
+using ChangingHandler = Closure<void(Control& sender, bool& allow)>;
 
 // What changed, as passed to Peer::Update.
 enum class Prop {
@@ -391,7 +391,7 @@ class Component : public Control {
 };
 
 // Measures a one-line caption in pixels; the backend supplies the real one.
-using TextMeasurer = std::function<int(const Font& font, const Utf16& text)>;
+using TextMeasurer = Closure<int(const Font& font, const Utf16& text)>;
 
 class Form : public Control {
  public:

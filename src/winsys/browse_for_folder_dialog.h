@@ -11,10 +11,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <string>
 
+#include "base/closure.h"
 #include "base/text.h"
 #include "os/os.h"
 #include "ui/widgets.h"
@@ -110,16 +110,16 @@ class TBrowseForFolderDialog;
 
 // The dialog has been created.
 using TOnInitializedEvent =
-    std::function<void(TBrowseForFolderDialog& Sender, os::WindowHandle BrowserHWND)>;
+    Closure<void(TBrowseForFolderDialog& Sender, os::WindowHandle BrowserHWND)>;
 // The selection in the tree changed. ItemID is the dialog's (valid during the call);
 // aFolderPath is empty when the selection has no file-system path.
 using TOnSelectionChanged =
-    std::function<void(TBrowseForFolderDialog& Sender, os::WindowHandle BrowserHWND,
+    Closure<void(TBrowseForFolderDialog& Sender, os::WindowHandle BrowserHWND,
                        os::ItemId ItemID, const Ansi& aFolderPath)>;
 // The name typed into the edit box names no item. KeepExecuting is true on entry; leaving it
 // true keeps the dialog open.
 using TOnValidateFailed =
-    std::function<void(TBrowseForFolderDialog& Sender, os::WindowHandle BrowserHWND,
+    Closure<void(TBrowseForFolderDialog& Sender, os::WindowHandle BrowserHWND,
                        const Utf16& InvalidName, bool& KeepExecuting)>;
 
 class TBrowseForFolderDialog : public ui::Component {

@@ -250,7 +250,7 @@ void ModalShowing::Begin() {
   disabled_ = true;
 }
 
-bool ModalShowing::Loop(const std::function<bool()>& ended, HWND dialog) {
+bool ModalShowing::Loop(const Closure<bool()>& ended, HWND dialog) {
   while (!ended()) {
     if (backend_.terminated()) return false;
     if (backend_.quit() || !backend_.PumpMessage(dialog)) {

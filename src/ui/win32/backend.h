@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -111,7 +110,7 @@ class ModalShowing {
   // Runs the message loop until `ended` is true (true returned) or the program is ending
   // (false; a WM_QUIT is posted again for the loops outside). Keyboard messages of `dialog`
   // go to its dialog manager.
-  bool Loop(const std::function<bool()>& ended, HWND dialog = nullptr);
+  bool Loop(const Closure<bool()>& ended, HWND dialog = nullptr);
   // Enables the owner again; call before the modal window is hidden or destroyed.
   void End();
 

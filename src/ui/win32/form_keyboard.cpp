@@ -46,15 +46,15 @@ bool FormPeer::PreTranslateKey(MSG& msg) {
 
 std::vector<ControlPeer*> FormPeer::WalkOrder() const {
   std::vector<ControlPeer*> order;
-  std::function<void(const Control&)> walk = [&](const Control& parent) {
+  auto walk = [&](const Control& parent, auto& self) -> void {
     for (Control* child : parent.children()) {
       if (ControlPeer* p = PeerOfControl(*child); p && p != this) {
         order.push_back(p);
-        walk(*child);
+        self(*child, self);
       }
     }
   };
-  walk(model_);
+  walk(model_, walk);
   return order;
 }
 

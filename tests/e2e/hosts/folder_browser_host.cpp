@@ -64,7 +64,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     dialog.SetOptions(vx::BrowseOptions({vx::bfNewStyle}));
     dialog.SetTitle(title);
 
-    form.on_show = [&](vx::ui::Control&) {
+    auto rounds_of_browsing = [&] {
       if (invalid) {
         const int answer = dialog.BrowseCallback({0, vx::os::kBffmValidateFailed, 0, title});
         report += "round 1\nanswer " + std::to_string(answer) + "\n";
@@ -84,6 +84,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
       }
       app.Terminate();
     };
+    form.on_show = [&rounds_of_browsing](vx::ui::Control&) { rounds_of_browsing(); };
     app.Run(form);
   }
   CoUninitialize();
