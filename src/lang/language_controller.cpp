@@ -87,12 +87,12 @@ bool MatchesMask(std::string_view text, std::string_view mask) {
   return m == mask.size();
 }
 
-TDKLanguageController::TDKLanguageController(std::string name, ui::Control* owner)
-    : TDKLanguageController(std::move(name), owner, TranslationManager()) {}
+TDKLanguageController::TDKLanguageController(std::string_view name, ui::Control* owner)
+    : TDKLanguageController(name, owner, TranslationManager()) {}
 
-TDKLanguageController::TDKLanguageController(std::string name, ui::Control* owner,
+TDKLanguageController::TDKLanguageController(std::string_view name, ui::Control* owner,
                                              TLanguageCatalogue& catalogue)
-    : ui::Component(std::move(name), owner), catalogue_(&catalogue) {
+    : ui::Component(name, owner), catalogue_(&catalogue) {
   catalogue_->AddController(*this);
 }
 

@@ -40,10 +40,10 @@ class TDKLanguageController : public ui::Component {
  public:
   // A controller owned by the form `owner`, taking part in the process-wide catalogue
   // (TranslationManager()).
-  TDKLanguageController(std::string name, ui::Control* owner);
+  TDKLanguageController(std::string_view name, ui::Control* owner);
   // The same, taking part in `catalogue`. A catalogue destroyed first lets go of the controller,
   // which keeps its texts and from then on takes part in no switch.
-  TDKLanguageController(std::string name, ui::Control* owner, TLanguageCatalogue& catalogue);
+  TDKLanguageController(std::string_view name, ui::Control* owner, TLanguageCatalogue& catalogue);
   ~TDKLanguageController() override;
   bool TranslatesForm() const override { return true; }
 

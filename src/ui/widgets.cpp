@@ -4,8 +4,8 @@
 
 namespace vx::ui {
 
-Control::Control(Kind kind, std::string name, Control* parent)
-    : kind_(kind), name_(std::move(name)), parent_(parent) {
+Control::Control(Kind kind, std::string_view name, Control* parent)
+    : kind_(kind), name_(name), parent_(parent) {
   if (parent_) parent_->children_.push_back(this);
 }
 
@@ -212,8 +212,8 @@ void PageControl::CommitUserChange(int index) {
   if (on_change) on_change(*this);
 }
 
-TabSheet::TabSheet(std::string name, PageControl* parent)
-    : Control(Kind::TabSheet, std::move(name), parent),
+TabSheet::TabSheet(std::string_view name, PageControl* parent)
+    : Control(Kind::TabSheet, name, parent),
       owner_(parent),
       index_(static_cast<int>(parent->pages_.size())) {
   parent->pages_.push_back(this);
@@ -226,7 +226,7 @@ void TabSheet::SetTabVisible(bool v) {
   if (owner_->peer()) owner_->peer()->Update(Prop::TabVisible);
 }
 
-Form::Form(std::string name) : Control(Kind::Form, std::move(name), nullptr) {}
+Form::Form(std::string_view name) : Control(Kind::Form, name, nullptr) {}
 
 Form::~Form() {
   // Children are destroyed in reverse creation order, so none outlives its parent.

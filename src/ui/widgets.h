@@ -113,7 +113,7 @@ class Peer {
 
 class Control {
  public:
-  Control(Kind kind, std::string name, Control* parent);
+  Control(Kind kind, std::string_view name, Control* parent);
   virtual ~Control();
   Control(const Control&) = delete;
   Control& operator=(const Control&) = delete;
@@ -185,7 +185,7 @@ class Control {
 
 class CheckBox : public Control {
  public:
-  CheckBox(std::string name, Control* parent) : Control(Kind::CheckBox, std::move(name), parent) {}
+  CheckBox(std::string_view name, Control* parent) : Control(Kind::CheckBox, name, parent) {}
   bool checked() const { return checked_; }
   // Runs on_click when the state changes.
   void SetChecked(bool checked);
@@ -199,7 +199,7 @@ class CheckBox : public Control {
 
 class Edit : public Control {
  public:
-  Edit(std::string name, Control* parent) : Control(Kind::Edit, std::move(name), parent) {}
+  Edit(std::string_view name, Control* parent) : Control(Kind::Edit, name, parent) {}
   const Utf16& text() const { return text_; }
   // Runs on_change when the text changes. A user's typing comes here too.
   void SetText(const Utf16& text);
@@ -215,7 +215,7 @@ class Edit : public Control {
 // Read-only multi-line text, held as lines.
 class Memo : public Control {
  public:
-  Memo(std::string name, Control* parent) : Control(Kind::Memo, std::move(name), parent) {}
+  Memo(std::string_view name, Control* parent) : Control(Kind::Memo, name, parent) {}
   const std::vector<Utf16>& lines() const { return lines_; }
   void SetLines(std::vector<Utf16> lines);
   // The lines joined by CR LF, each line followed by one.
@@ -229,7 +229,7 @@ class Memo : public Control {
 
 class Button : public Control {
  public:
-  Button(std::string name, Control* parent) : Control(Kind::Button, std::move(name), parent) {}
+  Button(std::string_view name, Control* parent) : Control(Kind::Button, name, parent) {}
   // A user's click (or Enter on the default button); disabled or hidden buttons do nothing.
   void Click();
   bool is_default() const { return is_default_; }
@@ -246,8 +246,8 @@ class Button : public Control {
 
 class Label : public Control {
  public:
-  Label(std::string name, Control* parent, Kind kind = Kind::Label)
-      : Control(kind, std::move(name), parent) {}
+  Label(std::string_view name, Control* parent, Kind kind = Kind::Label)
+      : Control(kind, name, parent) {}
   // An auto-sized label takes the width of its caption whenever caption or font changes.
   bool auto_size() const { return auto_size_; }
   void SetAutoSize(bool a);
@@ -279,7 +279,7 @@ class Label : public Control {
 
 class ComboBox : public Control {
  public:
-  ComboBox(std::string name, Control* parent) : Control(Kind::ComboBox, std::move(name), parent) {}
+  ComboBox(std::string_view name, Control* parent) : Control(Kind::ComboBox, name, parent) {}
   const std::vector<Utf16>& items() const { return items_; }
   void AddItem(const Utf16& item);
   int item_index() const { return item_index_; }
@@ -299,8 +299,7 @@ class ComboBox : public Control {
 
 class ProgressBar : public Control {
  public:
-  ProgressBar(std::string name, Control* parent)
-      : Control(Kind::ProgressBar, std::move(name), parent) {}
+  ProgressBar(std::string_view name, Control* parent) : Control(Kind::ProgressBar, name, parent) {}
   int min() const { return min_; }
   int max() const { return max_; }
   int position() const { return position_; }
@@ -317,8 +316,7 @@ class TabSheet;
 
 class PageControl : public Control {
  public:
-  PageControl(std::string name, Control* parent)
-      : Control(Kind::PageControl, std::move(name), parent) {}
+  PageControl(std::string_view name, Control* parent) : Control(Kind::PageControl, name, parent) {}
   int page_count() const { return static_cast<int>(pages_.size()); }
   TabSheet& page(int index) { return *pages_.at(static_cast<size_t>(index)); }
   // -1 when no page is active.
@@ -347,7 +345,7 @@ class PageControl : public Control {
 
 class TabSheet : public Control {
  public:
-  TabSheet(std::string name, PageControl* parent);
+  TabSheet(std::string_view name, PageControl* parent);
   PageControl& page_control() { return *owner_; }
   int page_index() const { return index_; }
   bool tab_visible() const { return tab_visible_; }
@@ -363,21 +361,20 @@ class TabSheet : public Control {
 // A plain container.
 class Panel : public Control {
  public:
-  Panel(std::string name, Control* parent) : Control(Kind::Panel, std::move(name), parent) {}
+  Panel(std::string_view name, Control* parent) : Control(Kind::Panel, name, parent) {}
 };
 
 // A captionless rounded frame around a group of controls.
 class GroupFrame : public Control {
  public:
-  GroupFrame(std::string name, Control* parent)
-      : Control(Kind::GroupFrame, std::move(name), parent) {}
+  GroupFrame(std::string_view name, Control* parent) : Control(Kind::GroupFrame, name, parent) {}
 };
 
 // A small picture.
 class Picture : public Control {
  public:
-  Picture(std::string name, Control* parent, Image image)
-      : Control(Kind::Picture, std::move(name), parent) {
+  Picture(std::string_view name, Control* parent, Image image)
+      : Control(Kind::Picture, name, parent) {
     SetImage(image);
     SetTabStop(false);
   }
@@ -386,8 +383,7 @@ class Picture : public Control {
 // A window-less component owned by a form (dialog wrappers, the shortcut writer, ...).
 class Component : public Control {
  public:
-  Component(std::string name, Control* parent)
-      : Control(Kind::Component, std::move(name), parent) {}
+  Component(std::string_view name, Control* parent) : Control(Kind::Component, name, parent) {}
 };
 
 // Measures a one-line caption in pixels; the backend supplies the real one.
@@ -395,13 +391,13 @@ using TextMeasurer = Closure<int(const Font& font, const Utf16& text)>;
 
 class Form : public Control {
  public:
-  explicit Form(std::string name);
+  explicit Form(std::string_view name);
   ~Form() override;
 
   // Creates a control owned by this form, in component order.
   template <typename T, typename P, typename... Args>
-  T& Make(std::string name, P* parent, Args&&... args) {
-    auto owned = std::make_unique<T>(std::move(name), parent, std::forward<Args>(args)...);
+  T& Make(std::string_view name, P* parent, Args&&... args) {
+    auto owned = std::make_unique<T>(name, parent, std::forward<Args>(args)...);
     T& ref = *owned;
     components_.push_back(std::move(owned));
     return ref;

@@ -60,8 +60,9 @@ uint32_t BrowseFlags(TBrowseOptions options) {
   return flags;
 }
 
-TBrowseForFolderDialog::TBrowseForFolderDialog(std::string name, ui::Control* owner, os::Os& os)
-    : ui::Component(std::move(name), owner), os_(os) {}
+TBrowseForFolderDialog::TBrowseForFolderDialog(std::string_view name, ui::Control* owner,
+                                               os::Os& os)
+    : ui::Component(name, owner), os_(os) {}
 
 TBrowseForFolderDialog::~TBrowseForFolderDialog() = default;
 

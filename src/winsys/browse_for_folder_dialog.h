@@ -114,19 +114,18 @@ using TOnInitializedEvent =
 // The selection in the tree changed. ItemID is the dialog's (valid during the call);
 // aFolderPath is empty when the selection has no file-system path.
 using TOnSelectionChanged =
-    Closure<void(TBrowseForFolderDialog& Sender, os::WindowHandle BrowserHWND,
-                       os::ItemId ItemID, const Ansi& aFolderPath)>;
+    Closure<void(TBrowseForFolderDialog& Sender, os::WindowHandle BrowserHWND, os::ItemId ItemID,
+                 const Ansi& aFolderPath)>;
 // The name typed into the edit box names no item. KeepExecuting is true on entry; leaving it
 // true keeps the dialog open.
-using TOnValidateFailed =
-    Closure<void(TBrowseForFolderDialog& Sender, os::WindowHandle BrowserHWND,
-                       const Utf16& InvalidName, bool& KeepExecuting)>;
+using TOnValidateFailed = Closure<void(TBrowseForFolderDialog& Sender, os::WindowHandle BrowserHWND,
+                                       const Utf16& InvalidName, bool& KeepExecuting)>;
 
 class TBrowseForFolderDialog : public ui::Component {
  public:
   // The owner is the control whose window the dialog is modal to (the form); without a
   // window of its own (or none yet) the dialog has no owner window.
-  TBrowseForFolderDialog(std::string name, ui::Control* owner, os::Os& os);
+  TBrowseForFolderDialog(std::string_view name, ui::Control* owner, os::Os& os);
   ~TBrowseForFolderDialog() override;
 
   // Every setter raises the program's Error while Execute runs ("Can't change folder during

@@ -13,8 +13,8 @@ constexpr uint16_t kCtrlAlt = 0x0600;
 
 }  // namespace
 
-TShortcutLink::TShortcutLink(std::string name, ui::Control* owner, os::Os& os)
-    : ui::Component(std::move(name), owner), os_(os) {}
+TShortcutLink::TShortcutLink(std::string_view name, ui::Control* owner, os::Os& os)
+    : ui::Component(name, owner), os_(os) {}
 
 void TShortcutLink::SetHotKey(const Ansi& value) {
   // Bytes compare unsigned: a character of the code page's upper half is a key like any other.

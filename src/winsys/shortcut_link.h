@@ -27,7 +27,7 @@ class EShortcutError : public Error {
 class TShortcutLink : public ui::Component {
  public:
   // A new instance: every text empty, IconNumber 0, no hot key, ShowCmd scShowNormal.
-  TShortcutLink(std::string name, ui::Control* owner, os::Os& os);
+  TShortcutLink(std::string_view name, ui::Control* owner, os::Os& os);
 
   // Full path of the .lnk file to write; its folder must exist.
   const Ansi& ShortcutFile() const { return shortcut_file_; }
