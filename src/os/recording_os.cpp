@@ -169,8 +169,8 @@ class RecordingOs::Links : public ShellLinks {
   const Recorder& r_;
 };
 
-// The service manager's entry points that change a service are wrapped as they are resolved;
-// the handles opened are followed to name the service.
+// The service manager's entry points that change a service are recorded; the handles opened
+// are followed to name the service.
 class RecordingOs::Services : public ServiceControl {
  public:
   Services(ServiceControl& inner, const Recorder& recorder) : inner_(inner), r_(recorder) {}
@@ -187,62 +187,70 @@ class RecordingOs::Services : public ServiceControl {
     Library(std::unique_ptr<ServiceLibrary> inner, const Recorder& recorder)
         : inner_(std::move(inner)), r_(recorder) {}
 
-    bool Resolve(const char* name, ServiceApi& api) override {
-      if (!inner_->Resolve(name, api)) return false;
-      const std::string entry = name;
-      if (entry == "OpenServiceA") {
-        api.OpenServiceA = [this, call = api.OpenServiceA](ScHandle manager, const char* service,
-                                                           uint32_t access) {
-          const ScHandle handle = call(manager, service, access);
-          if (handle) names_[handle] = service;
-          return handle;
-        };
-      } else if (entry == "CreateServiceA") {
-        api.CreateServiceA = [this, call = api.CreateServiceA](
-                                 ScHandle manager, const char* service, const char* display_name,
-                                 uint32_t access, uint32_t type, uint32_t start_type,
-                                 uint32_t error_control, const char* binary_path, const char* group,
-                                 uint32_t* tag, const char* dependencies, const char* account,
-                                 const char* password) {
-          const ScHandle handle =
-              call(manager, service, display_name, access, type, start_type, error_control,
-                   binary_path, group, tag, dependencies, account, password);
-          if (handle) names_[handle] = service;
-          Recorded("Register service", Ansi(service) + " = " + (binary_path ? binary_path : ""),
-                   handle != 0);
-          return handle;
-        };
-      } else if (entry == "ControlService") {
-        api.ControlService = [this, call = api.ControlService](ScHandle service, uint32_t control,
-                                                               ServiceStatus* status) {
-          const bool done = call(service, control, status);
-          Recorded(control == kServiceControlStop ? "Stop service"
-                                                  : "Control service " + std::to_string(control),
-                   Name(service), done);
-          return done;
-        };
-      } else if (entry == "StartServiceA") {
-        api.StartServiceA = [this, call = api.StartServiceA](ScHandle service, uint32_t argc,
-                                                             const char** argv) {
-          const bool done = call(service, argc, argv);
-          Recorded("Start service", Name(service), done);
-          return done;
-        };
-      } else if (entry == "DeleteService") {
-        api.DeleteService = [this, call = api.DeleteService](ScHandle service) {
-          const bool done = call(service);
-          Recorded("Remove service", Name(service), done);
-          return done;
-        };
-      } else if (entry == "CloseServiceHandle") {
-        api.CloseServiceHandle = [this, call = api.CloseServiceHandle](ScHandle handle) {
-          names_.erase(handle);
-          return call(handle);
-        };
-      }
-      if (!last_error_) last_error_ = api.LastError;
-      return true;
+    bool Resolve(const char* name) override { return inner_->Resolve(name); }
+
+    ScHandle OpenSCManagerA(const char* machine, const char* database, uint32_t access) override {
+      return inner_->OpenSCManagerA(machine, database, access);
     }
+    void* LockServiceDatabase(ScHandle manager) override {
+      return inner_->LockServiceDatabase(manager);
+    }
+    bool UnlockServiceDatabase(void* lock) override { return inner_->UnlockServiceDatabase(lock); }
+    ScHandle CreateServiceA(ScHandle manager, const char* service, const char* display_name,
+                            uint32_t access, uint32_t type, uint32_t start_type,
+                            uint32_t error_control, const char* binary_path, const char* group,
+                            uint32_t* tag, const char* dependencies, const char* account,
+                            const char* password) override {
+      const ScHandle handle = inner_->CreateServiceA(manager, service, display_name, access, type,
+                                                     start_type, error_control, binary_path, group,
+                                                     tag, dependencies, account, password);
+      if (handle) names_[handle] = service;
+      Recorded("Register service", Ansi(service) + " = " + (binary_path ? binary_path : ""),
+               handle != 0);
+      return handle;
+    }
+    bool CloseServiceHandle(ScHandle handle) override {
+      names_.erase(handle);
+      return inner_->CloseServiceHandle(handle);
+    }
+    ScHandle OpenServiceA(ScHandle manager, const char* service, uint32_t access) override {
+      const ScHandle handle = inner_->OpenServiceA(manager, service, access);
+      if (handle) names_[handle] = service;
+      return handle;
+    }
+    bool ControlService(ScHandle service, uint32_t control, ServiceStatus* status) override {
+      const bool done = inner_->ControlService(service, control, status);
+      Recorded(control == kServiceControlStop ? "Stop service"
+                                              : "Control service " + std::to_string(control),
+               Name(service), done);
+      return done;
+    }
+    bool QueryServiceStatus(ScHandle service, ServiceStatus* status) override {
+      return inner_->QueryServiceStatus(service, status);
+    }
+    bool DeleteService(ScHandle service) override {
+      const bool done = inner_->DeleteService(service);
+      Recorded("Remove service", Name(service), done);
+      return done;
+    }
+    bool StartServiceA(ScHandle service, uint32_t argc, const char** argv) override {
+      const bool done = inner_->StartServiceA(service, argc, argv);
+      Recorded("Start service", Name(service), done);
+      return done;
+    }
+    bool EnumServicesStatusA(ScHandle manager, uint32_t type, uint32_t state, void* buffer,
+                             uint32_t size, uint32_t* needed, uint32_t* returned,
+                             uint32_t* resume) override {
+      return inner_->EnumServicesStatusA(manager, type, state, buffer, size, needed, returned,
+                                         resume);
+    }
+    bool QueryServiceConfigA(ScHandle service, void* config, uint32_t size,
+                             uint32_t* needed) override {
+      return inner_->QueryServiceConfigA(service, config, size, needed);
+    }
+    // The library keeps the code from right after the failed call, so what the journal does in
+    // between cannot change it.
+    ErrorCode LastError() const override { return inner_->LastError(); }
 
    private:
     Ansi Name(ScHandle service) const {
@@ -251,15 +259,12 @@ class RecordingOs::Services : public ServiceControl {
     }
     void Recorded(const std::string& action, const Ansi& target, bool done) {
       if (!r_.journal()) return;
-      r_.Record(action, target, done || !last_error_ ? kErrorSuccess : last_error_());
+      r_.Record(action, target, done ? kErrorSuccess : inner_->LastError());
     }
 
     std::unique_ptr<ServiceLibrary> inner_;
     const Recorder& r_;
     std::map<ScHandle, Ansi> names_;
-    // The code of the thread's last failed entry point, as the library keeps it: taken right
-    // after each call, so that what the journal does in between cannot change it.
-    std::function<ErrorCode()> last_error_;
   };
 
   ServiceControl& inner_;

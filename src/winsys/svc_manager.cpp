@@ -8,14 +8,6 @@
 namespace vx {
 namespace {
 
-// Resolved in this order, all of them before any is tested. LockServiceDatabase,
-// UnlockServiceDatabase and EnumServicesStatusA are resolved only: the library must have them,
-// though no operation calls them.
-constexpr const char* kEntryPoints[] = {
-    "OpenSCManagerA",     "LockServiceDatabase", "UnlockServiceDatabase", "CreateServiceA",
-    "CloseServiceHandle", "OpenServiceA",        "ControlService",        "QueryServiceStatus",
-    "DeleteService",      "StartServiceA",       "EnumServicesStatusA",   "QueryServiceConfigA"};
-
 constexpr uint32_t kStartTypes[] = {os::kServiceDemandStart, os::kServiceAutoStart};
 
 constexpr uint32_t kMinPoll = 1000;
@@ -26,18 +18,19 @@ constexpr uint32_t kMaxPoll = 10000;
 // A service handle, closed when the object goes (also while an error is raised).
 class TbtSvcMan::ServiceOwner {
  public:
-  ServiceOwner(const os::ServiceApi& api, os::ScHandle handle) : api_(&api), handle_(handle) {}
+  ServiceOwner(os::ServiceLibrary& library, os::ScHandle handle)
+      : library_(&library), handle_(handle) {}
   ServiceOwner(ServiceOwner&& other) noexcept
-      : api_(other.api_), handle_(std::exchange(other.handle_, 0)) {}
+      : library_(other.library_), handle_(std::exchange(other.handle_, 0)) {}
   ServiceOwner& operator=(ServiceOwner&&) = delete;
   ServiceOwner(const ServiceOwner&) = delete;
   ~ServiceOwner() {
-    if (handle_) api_->CloseServiceHandle(handle_);
+    if (handle_) library_->CloseServiceHandle(handle_);
   }
   os::ScHandle get() const { return handle_; }
 
  private:
-  const os::ServiceApi* api_;
+  os::ServiceLibrary* library_;
   os::ScHandle handle_;
 };
 
@@ -57,18 +50,21 @@ TbtSvcMan::~TbtSvcMan() {
 void TbtSvcMan::LoadServiceApi() {
   LibraryHandle = os_.services.LoadLibrary("advapi32.dll");
   if (!LibraryHandle) throw Error(u"Can not obtain Advapi32 handle");
+  // All of them before any is tested. LockServiceDatabase, UnlockServiceDatabase and
+  // EnumServicesStatusA are resolved only: the library must have them, though no operation
+  // calls them.
   bool all = true;
-  for (const char* name : kEntryPoints) all = LibraryHandle->Resolve(name, api_) && all;
-  if (!all || !api_.LastError) throw Error(u"Can not obtain an Advapi32 function entry point");
+  for (const char* name : os::kServiceEntryPoints) all = LibraryHandle->Resolve(name) && all;
+  if (!all) throw Error(u"Can not obtain an Advapi32 function entry point");
 }
 
 void TbtSvcMan::OpenManager() {
-  ManagerHandle = api_.OpenSCManagerA(nullptr, nullptr, os::kScManagerAllAccess);
+  ManagerHandle = LibraryHandle->OpenSCManagerA(nullptr, nullptr, os::kScManagerAllAccess);
   if (!ManagerHandle) throw Error(u"Can not open Service Control Manager");
 }
 
 void TbtSvcMan::CloseServiceObject(os::ScHandle handle) {
-  if (available_ && handle) api_.CloseServiceHandle(handle);
+  if (available_ && handle) LibraryHandle->CloseServiceHandle(handle);
 }
 
 Utf16 TbtSvcMan::Message(const char16_t* format, const Ansi& ServiceName) const {
@@ -79,7 +75,8 @@ Utf16 TbtSvcMan::Message(const char16_t* format, const Ansi& ServiceName) const 
 
 TbtSvcMan::ServiceOwner TbtSvcMan::OpenService(const Ansi& ServiceName) {
   ServiceOwner service(
-      api_, api_.OpenServiceA(ManagerHandle, ServiceName.c_str(), os::kServiceAllAccess));
+      *LibraryHandle,
+      LibraryHandle->OpenServiceA(ManagerHandle, ServiceName.c_str(), os::kServiceAllAccess));
   if (!service.get()) throw Error(Message(u"Can not access service: %s", ServiceName));
   return service;
 }
@@ -88,18 +85,19 @@ void TbtSvcMan::RegisterService(const Ansi& ServiceName, const Ansi& DisplayName
                                 const Ansi& ImagePath, TServiceStartType StartType) {
   if (!available_) return;
   ServiceOwner service(
-      api_, api_.CreateServiceA(ManagerHandle, ServiceName.c_str(), DisplayName.c_str(),
-                                os::kServiceAllAccess, os::kServiceWin32OwnProcess,
-                                kStartTypes[StartType], os::kServiceErrorNormal, ImagePath.c_str(),
-                                nullptr, nullptr, nullptr, nullptr, nullptr));
+      *LibraryHandle,
+      LibraryHandle->CreateServiceA(
+          ManagerHandle, ServiceName.c_str(), DisplayName.c_str(), os::kServiceAllAccess,
+          os::kServiceWin32OwnProcess, kStartTypes[StartType], os::kServiceErrorNormal,
+          ImagePath.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
   if (!service.get()) throw Error(Message(u"Can not register service: %s", ServiceName));
 }
 
 void TbtSvcMan::UnregisterService(const Ansi& ServiceName) {
   if (!available_) return;
   ServiceOwner service = OpenService(ServiceName);
-  if (api_.DeleteService(service.get())) return;
-  switch (api_.LastError()) {
+  if (LibraryHandle->DeleteService(service.get())) return;
+  switch (LibraryHandle->LastError()) {
     case os::kErrorAccessDenied:
       throw Error(Message(u"ERROR_ACCESS_DENIED.\rCan not unregister service: %s", ServiceName));
     case os::kErrorInvalidHandle:
@@ -113,18 +111,19 @@ uint32_t TbtSvcMan::GetServiceConfig(const Ansi& ServiceName, std::vector<uint8_
   if (!available_) return 0;
   ServiceOwner service = OpenService(ServiceName);
   uint32_t size = 0;
-  api_.QueryServiceConfigA(service.get(), nullptr, 0, &size);
+  LibraryHandle->QueryServiceConfigA(service.get(), nullptr, 0, &size);
   Config.assign(size, 0);
   uint32_t needed = 0;
   // The block holds what the system put there; its own result is not looked at.
-  api_.QueryServiceConfigA(service.get(), Config.empty() ? nullptr : Config.data(), size, &needed);
+  LibraryHandle->QueryServiceConfigA(service.get(), Config.empty() ? nullptr : Config.data(), size,
+                                     &needed);
   return size;
 }
 
 bool TbtSvcMan::GetServiceStatus(const Ansi& ServiceName, os::ServiceStatus& Status) {
   if (!available_) return false;
   ServiceOwner service = OpenService(ServiceName);
-  return api_.QueryServiceStatus(service.get(), &Status);
+  return LibraryHandle->QueryServiceStatus(service.get(), &Status);
 }
 
 bool TbtSvcMan::LaunchService(const Ansi& ServiceName, const std::vector<Ansi>& Arguments) {
@@ -134,8 +133,8 @@ bool TbtSvcMan::LaunchService(const Ansi& ServiceName, const std::vector<Ansi>& 
   std::vector<Ansi> copies(Arguments);
   std::vector<const char*> vector;
   for (const Ansi& a : copies) vector.push_back(a.c_str());
-  if (!api_.StartServiceA(service.get(), static_cast<uint32_t>(vector.size()),
-                          vector.empty() ? nullptr : vector.data()))
+  if (!LibraryHandle->StartServiceA(service.get(), static_cast<uint32_t>(vector.size()),
+                                    vector.empty() ? nullptr : vector.data()))
     return false;
   os::ServiceStatus status;  // no read yet: not running
   WaitForServiceState(service.get(), os::kServiceRunning, status);
@@ -146,7 +145,7 @@ bool TbtSvcMan::ControlAndWait(const Ansi& ServiceName, uint32_t control, uint32
   if (!available_) return false;
   ServiceOwner service = OpenService(ServiceName);
   os::ServiceStatus status;
-  if (!api_.ControlService(service.get(), control, &status)) return false;
+  if (!LibraryHandle->ControlService(service.get(), control, &status)) return false;
   WaitForServiceState(service.get(), wanted, status);
   return status.current_state == wanted;
 }
@@ -168,7 +167,7 @@ void TbtSvcMan::WaitForServiceState(os::ScHandle ServiceHandle, uint32_t WantedS
   // Reads into a copy, so that a failed read leaves Status as the last good one left it.
   auto read = [&] {
     os::ServiceStatus fresh = Status;
-    if (!api_.QueryServiceStatus(ServiceHandle, &fresh)) return false;
+    if (!LibraryHandle->QueryServiceStatus(ServiceHandle, &fresh)) return false;
     Status = fresh;
     return true;
   };

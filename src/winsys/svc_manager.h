@@ -86,8 +86,8 @@ class TbtSvcMan {
   Utf16 Message(const char16_t* format, const Ansi& ServiceName) const;
 
   os::Os& os_;
+  // advapi32.dll with its entry points resolved.
   std::unique_ptr<os::ServiceLibrary> LibraryHandle;
-  os::ServiceApi api_;
   os::ScHandle ManagerHandle = 0;
   bool available_ = false;
 };

@@ -41,6 +41,7 @@ class FakeSide {
   Profile& profile() { return fake_.profile; }
   System& system() { return fake_.system; }
   Shell& shell() { return fake_.shell; }
+  ServiceControl& services() { return fake_.services; }
 
   // Another program opens the file without sharing.
   void Hold(const Ansi& path) { fake_.files.Hold(path, kErrorSharingViolation); }
@@ -114,6 +115,7 @@ class RealSide {
   Profile& profile() { return real_.profile; }
   System& system() { return real_.system; }
   Shell& shell() { return real_.shell; }
+  ServiceControl& services() { return real_.services; }
 
   void Hold(const Ansi& path) {
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
@@ -564,6 +566,28 @@ TYPED_TEST(OsContract, SystemAndShell) {
   const Ansi desktop = this->side.shell().ShellFolderPath(kCsidlDesktopDirectory);
   EXPECT_FALSE(desktop.empty());
   EXPECT_EQ(desktop, this->side.shell().SpecialFolderPath(kCsidlDesktopDirectory));
+}
+
+TYPED_TEST(OsContract, ServiceEntryPointsByNameAndTheCodeOfTheLastFailure) {
+  std::unique_ptr<ServiceLibrary> library = this->side.services().LoadLibrary("advapi32.dll");
+  ASSERT_TRUE(library);
+  for (const char* name : kServiceEntryPoints) EXPECT_TRUE(library->Resolve(name)) << name;
+  EXPECT_FALSE(library->Resolve("OpenSCManagerX"));
+  const ScHandle manager = library->OpenSCManagerA(nullptr, nullptr, kScManagerAllAccess);
+  ASSERT_NE(manager, 0u);
+  ServiceStatus status;
+  EXPECT_FALSE(library->QueryServiceStatus(manager, &status));  // not a service's handle
+  EXPECT_EQ(library->LastError(), kErrorInvalidHandle);
+  const Ansi missing = "VxNoSuchSvc-" + Unique();
+  EXPECT_EQ(library->OpenServiceA(manager, missing.c_str(), kServiceAllAccess), 0u);
+  EXPECT_EQ(library->LastError(), kErrorServiceDoesNotExist);
+  // The code stays through what the program does next: another family's failed call, an entry
+  // point that works.
+  Bytes data;
+  EXPECT_EQ(this->side.files().ReadFile(this->At("missing"), data), kErrorFileNotFound);
+  EXPECT_EQ(library->LastError(), kErrorServiceDoesNotExist);
+  EXPECT_TRUE(library->CloseServiceHandle(manager));
+  EXPECT_EQ(library->LastError(), kErrorServiceDoesNotExist);
 }
 
 // Counts the calls of the program's message pump during a wait.

@@ -1,6 +1,8 @@
 #include "os/fake/fake_services.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace vx::os {
 namespace {
@@ -56,60 +58,57 @@ class FakeServiceLibrary : public ServiceLibrary {
   }
   ~FakeServiceLibrary() override { --control_.loaded_; }
 
-  bool Resolve(const char* name, ServiceApi& api) override {
-    FakeServiceControl* c = &control_;
-    if (!c->Allowed("GetProcAddress")) return false;
+  bool Resolve(const char* name) override {
+    if (!control_.Allowed("GetProcAddress")) return false;
     const std::string entry(name ? name : "");
-    if (c->missing_entry_points.count(entry)) return c->Fail(kErrorProcNotFound);
-    if (entry == "OpenSCManagerA") {
-      api.OpenSCManagerA = [c](const char* m, const char* d, uint32_t a) {
-        return c->OpenSCManagerA(m, d, a);
-      };
-    } else if (entry == "LockServiceDatabase") {
-      api.LockServiceDatabase = [c](ScHandle m) { return c->LockServiceDatabase(m); };
-    } else if (entry == "UnlockServiceDatabase") {
-      api.UnlockServiceDatabase = [c](void* l) { return c->UnlockServiceDatabase(l); };
-    } else if (entry == "CreateServiceA") {
-      api.CreateServiceA = [c](ScHandle m, const char* n, const char* dn, uint32_t a, uint32_t t,
-                               uint32_t s, uint32_t e, const char* b, const char* g, uint32_t* tag,
-                               const char* dep, const char* acc, const char* pw) {
-        return c->CreateServiceA(m, n, dn, a, t, s, e, b, g, tag, dep, acc, pw);
-      };
-    } else if (entry == "CloseServiceHandle") {
-      api.CloseServiceHandle = [c](ScHandle h) { return c->CloseServiceHandle(h); };
-    } else if (entry == "OpenServiceA") {
-      api.OpenServiceA = [c](ScHandle m, const char* n, uint32_t a) {
-        return c->OpenServiceA(m, n, a);
-      };
-    } else if (entry == "ControlService") {
-      api.ControlService = [c](ScHandle s, uint32_t code, ServiceStatus* st) {
-        return c->ControlService(s, code, st);
-      };
-    } else if (entry == "QueryServiceStatus") {
-      api.QueryServiceStatus = [c](ScHandle s, ServiceStatus* st) {
-        return c->QueryServiceStatus(s, st);
-      };
-    } else if (entry == "DeleteService") {
-      api.DeleteService = [c](ScHandle s) { return c->DeleteService(s); };
-    } else if (entry == "StartServiceA") {
-      api.StartServiceA = [c](ScHandle s, uint32_t n, const char** v) {
-        return c->StartServiceA(s, n, v);
-      };
-    } else if (entry == "EnumServicesStatusA") {
-      api.EnumServicesStatusA = [c](ScHandle m, uint32_t t, uint32_t s, void* b, uint32_t size,
-                                    uint32_t* needed, uint32_t* returned, uint32_t* resume) {
-        return c->EnumServicesStatusA(m, t, s, b, size, needed, returned, resume);
-      };
-    } else if (entry == "QueryServiceConfigA") {
-      api.QueryServiceConfigA = [c](ScHandle s, void* b, uint32_t size, uint32_t* needed) {
-        return c->QueryServiceConfigA(s, b, size, needed);
-      };
-    } else {
-      return c->Fail(kErrorProcNotFound);
-    }
-    if (!api.LastError) api.LastError = [c] { return c->last_error_; };
+    if (control_.missing_entry_points.count(entry) ||
+        std::find(std::begin(kServiceEntryPoints), std::end(kServiceEntryPoints), entry) ==
+            std::end(kServiceEntryPoints))
+      return control_.Fail(kErrorProcNotFound);
     return true;
   }
+
+  ScHandle OpenSCManagerA(const char* machine, const char* database, uint32_t access) override {
+    return control_.OpenSCManagerA(machine, database, access);
+  }
+  void* LockServiceDatabase(ScHandle manager) override {
+    return control_.LockServiceDatabase(manager);
+  }
+  bool UnlockServiceDatabase(void* lock) override { return control_.UnlockServiceDatabase(lock); }
+  ScHandle CreateServiceA(ScHandle manager, const char* name, const char* display_name,
+                          uint32_t access, uint32_t service_type, uint32_t start_type,
+                          uint32_t error_control, const char* binary_path, const char* group,
+                          uint32_t* tag, const char* dependencies, const char* account,
+                          const char* password) override {
+    return control_.CreateServiceA(manager, name, display_name, access, service_type, start_type,
+                                   error_control, binary_path, group, tag, dependencies, account,
+                                   password);
+  }
+  bool CloseServiceHandle(ScHandle handle) override { return control_.CloseServiceHandle(handle); }
+  ScHandle OpenServiceA(ScHandle manager, const char* name, uint32_t access) override {
+    return control_.OpenServiceA(manager, name, access);
+  }
+  bool ControlService(ScHandle service, uint32_t control, ServiceStatus* status) override {
+    return control_.ControlService(service, control, status);
+  }
+  bool QueryServiceStatus(ScHandle service, ServiceStatus* status) override {
+    return control_.QueryServiceStatus(service, status);
+  }
+  bool DeleteService(ScHandle service) override { return control_.DeleteService(service); }
+  bool StartServiceA(ScHandle service, uint32_t argc, const char** argv) override {
+    return control_.StartServiceA(service, argc, argv);
+  }
+  bool EnumServicesStatusA(ScHandle manager, uint32_t type, uint32_t state, void* buffer,
+                           uint32_t size, uint32_t* needed, uint32_t* returned,
+                           uint32_t* resume) override {
+    return control_.EnumServicesStatusA(manager, type, state, buffer, size, needed, returned,
+                                        resume);
+  }
+  bool QueryServiceConfigA(ScHandle service, void* config, uint32_t size,
+                           uint32_t* needed) override {
+    return control_.QueryServiceConfigA(service, config, size, needed);
+  }
+  ErrorCode LastError() const override { return control_.last_error_; }
 
  private:
   FakeServiceControl& control_;

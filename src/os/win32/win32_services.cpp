@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -19,169 +20,133 @@ static_assert(offsetof(ServiceStatus, check_point) == offsetof(SERVICE_STATUS, d
 static_assert(offsetof(ServiceStatus, wait_hint) == offsetof(SERVICE_STATUS, dwWaitHint));
 static_assert(sizeof(ScHandle) == sizeof(SC_HANDLE));
 
-// The loaded module and the error code of the last failed entry point. The entry points hold
-// it too, so the module stays loaded while any of them can still be called; FreeLibrary runs
-// once, when the last holder goes.
-struct LoadedModule {
-  explicit LoadedModule(HMODULE m) : module(m) {}
-  ~LoadedModule() { FreeLibrary(module); }
-  LoadedModule(const LoadedModule&) = delete;
-  LoadedModule& operator=(const LoadedModule&) = delete;
-
-  HMODULE module;
-  DWORD last_error = ERROR_SUCCESS;
-};
-
 SC_HANDLE Sc(ScHandle h) {
   return reinterpret_cast<SC_HANDLE>(h);
 }
-ScHandle Sc(SC_HANDLE h) {
-  return reinterpret_cast<ScHandle>(h);
-}
 
-// The entry point `name` as a pointer of the exact type of its declaration (WINAPI included).
-template <typename Function>
-Function* Entry(HMODULE module, const char* name) {
-  FARPROC proc = GetProcAddress(module, name);
-  return reinterpret_cast<Function*>(reinterpret_cast<void (*)()>(proc));
-}
+// The entry points' places in the table, in the order of kServiceEntryPoints.
+enum Entry {
+  kOpenSCManagerA,
+  kLockServiceDatabase,
+  kUnlockServiceDatabase,
+  kCreateServiceA,
+  kCloseServiceHandle,
+  kOpenServiceA,
+  kControlService,
+  kQueryServiceStatus,
+  kDeleteService,
+  kStartServiceA,
+  kEnumServicesStatusA,
+  kQueryServiceConfigA,
+  kEntries
+};
+static_assert(std::size(kServiceEntryPoints) == kEntries);
 
 class Win32ServiceLibrary : public ServiceLibrary {
  public:
-  explicit Win32ServiceLibrary(HMODULE module) : state_(std::make_shared<LoadedModule>(module)) {}
+  explicit Win32ServiceLibrary(HMODULE module) : module_(module) {}
+  ~Win32ServiceLibrary() override { FreeLibrary(module_); }
+  Win32ServiceLibrary(const Win32ServiceLibrary&) = delete;
+  Win32ServiceLibrary& operator=(const Win32ServiceLibrary&) = delete;
 
-  bool Resolve(const char* name, ServiceApi& api) override {
+  bool Resolve(const char* name) override {
     if (name == nullptr) return false;
-    const std::shared_ptr<LoadedModule> s = state_;
-    const HMODULE m = s->module;
-    // Each wrapper reads GetLastError right after a failed call, before anything else can
-    // overwrite it.
-    auto failed = [s](bool ok) {
-      if (!ok) s->last_error = GetLastError();
-      return ok;
-    };
-    bool found = false;
-    if (std::strcmp(name, "OpenSCManagerA") == 0) {
-      if (auto* f = Entry<decltype(::OpenSCManagerA)>(m, name)) {
-        api.OpenSCManagerA = [f, failed](const char* machine, const char* database,
-                                         uint32_t access) {
-          SC_HANDLE h = f(machine, database, access);
-          failed(h != nullptr);
-          return Sc(h);
-        };
-        found = true;
-      }
-    } else if (std::strcmp(name, "LockServiceDatabase") == 0) {
-      if (auto* f = Entry<decltype(::LockServiceDatabase)>(m, name)) {
-        api.LockServiceDatabase = [f, failed](ScHandle manager) -> void* {
-          SC_LOCK lock = f(Sc(manager));
-          failed(lock != nullptr);
-          return lock;
-        };
-        found = true;
-      }
-    } else if (std::strcmp(name, "UnlockServiceDatabase") == 0) {
-      if (auto* f = Entry<decltype(::UnlockServiceDatabase)>(m, name)) {
-        api.UnlockServiceDatabase = [f, failed](void* lock) { return failed(f(lock) != FALSE); };
-        found = true;
-      }
-    } else if (std::strcmp(name, "CreateServiceA") == 0) {
-      if (auto* f = Entry<decltype(::CreateServiceA)>(m, name)) {
-        api.CreateServiceA = [f, failed](ScHandle manager, const char* service_name,
-                                         const char* display_name, uint32_t access,
-                                         uint32_t service_type, uint32_t start_type,
-                                         uint32_t error_control, const char* binary_path,
-                                         const char* group, uint32_t* tag, const char* dependencies,
-                                         const char* account, const char* password) {
-          DWORD tag_id = tag ? *tag : 0;
-          SC_HANDLE h = f(Sc(manager), service_name, display_name, access, service_type, start_type,
-                          error_control, binary_path, group, tag ? &tag_id : nullptr, dependencies,
-                          account, password);
-          failed(h != nullptr);
-          if (tag) *tag = tag_id;
-          return Sc(h);
-        };
-        found = true;
-      }
-    } else if (std::strcmp(name, "CloseServiceHandle") == 0) {
-      if (auto* f = Entry<decltype(::CloseServiceHandle)>(m, name)) {
-        api.CloseServiceHandle = [f, failed](ScHandle h) { return failed(f(Sc(h)) != FALSE); };
-        found = true;
-      }
-    } else if (std::strcmp(name, "OpenServiceA") == 0) {
-      if (auto* f = Entry<decltype(::OpenServiceA)>(m, name)) {
-        api.OpenServiceA = [f, failed](ScHandle manager, const char* service_name,
-                                       uint32_t access) {
-          SC_HANDLE h = f(Sc(manager), service_name, access);
-          failed(h != nullptr);
-          return Sc(h);
-        };
-        found = true;
-      }
-    } else if (std::strcmp(name, "ControlService") == 0) {
-      if (auto* f = Entry<decltype(::ControlService)>(m, name)) {
-        api.ControlService = [f, failed](ScHandle service, uint32_t control,
-                                         ServiceStatus* status) {
-          return failed(f(Sc(service), control, reinterpret_cast<SERVICE_STATUS*>(status)) !=
-                        FALSE);
-        };
-        found = true;
-      }
-    } else if (std::strcmp(name, "QueryServiceStatus") == 0) {
-      if (auto* f = Entry<decltype(::QueryServiceStatus)>(m, name)) {
-        api.QueryServiceStatus = [f, failed](ScHandle service, ServiceStatus* status) {
-          return failed(f(Sc(service), reinterpret_cast<SERVICE_STATUS*>(status)) != FALSE);
-        };
-        found = true;
-      }
-    } else if (std::strcmp(name, "DeleteService") == 0) {
-      if (auto* f = Entry<decltype(::DeleteService)>(m, name)) {
-        api.DeleteService = [f, failed](ScHandle service) {
-          return failed(f(Sc(service)) != FALSE);
-        };
-        found = true;
-      }
-    } else if (std::strcmp(name, "StartServiceA") == 0) {
-      if (auto* f = Entry<decltype(::StartServiceA)>(m, name)) {
-        api.StartServiceA = [f, failed](ScHandle service, uint32_t argc, const char** argv) {
-          return failed(f(Sc(service), argc, argv) != FALSE);
-        };
-        found = true;
-      }
-    } else if (std::strcmp(name, "EnumServicesStatusA") == 0) {
-      if (auto* f = Entry<decltype(::EnumServicesStatusA)>(m, name)) {
-        api.EnumServicesStatusA = [f, failed](ScHandle manager, uint32_t type, uint32_t state,
-                                              void* buffer, uint32_t size, uint32_t* needed,
-                                              uint32_t* returned, uint32_t* resume) {
-          DWORD n = 0, r = 0, h = resume ? *resume : 0;
-          bool ok = failed(f(Sc(manager), type, state, static_cast<ENUM_SERVICE_STATUSA*>(buffer),
-                             size, &n, &r, resume ? &h : nullptr) != FALSE);
-          if (needed) *needed = n;
-          if (returned) *returned = r;
-          if (resume) *resume = h;
-          return ok;
-        };
-        found = true;
-      }
-    } else if (std::strcmp(name, "QueryServiceConfigA") == 0) {
-      if (auto* f = Entry<decltype(::QueryServiceConfigA)>(m, name)) {
-        api.QueryServiceConfigA = [f, failed](ScHandle service, void* config, uint32_t size,
-                                              uint32_t* needed) {
-          DWORD n = 0;
-          bool ok = failed(f(Sc(service), static_cast<QUERY_SERVICE_CONFIGA*>(config), size, &n) !=
-                           FALSE);
-          if (needed) *needed = n;
-          return ok;
-        };
-        found = true;
-      }
+    for (int entry = 0; entry < kEntries; ++entry) {
+      if (std::strcmp(name, kServiceEntryPoints[entry]) != 0) continue;
+      FARPROC proc = GetProcAddress(module_, name);
+      if (!proc) return false;
+      entries_[entry] = proc;
+      return true;
     }
-    if (found && !api.LastError) api.LastError = [s] { return ErrorCode{s->last_error}; };
-    return found;
+    return false;
   }
 
+  ScHandle OpenSCManagerA(const char* machine, const char* database, uint32_t access) override {
+    return Handle(Proc<decltype(::OpenSCManagerA)>(kOpenSCManagerA)(machine, database, access));
+  }
+  void* LockServiceDatabase(ScHandle manager) override {
+    SC_LOCK lock = Proc<decltype(::LockServiceDatabase)>(kLockServiceDatabase)(Sc(manager));
+    Succeeded(lock != nullptr);
+    return lock;
+  }
+  bool UnlockServiceDatabase(void* lock) override {
+    return Succeeded(Proc<decltype(::UnlockServiceDatabase)>(kUnlockServiceDatabase)(lock));
+  }
+  ScHandle CreateServiceA(ScHandle manager, const char* name, const char* display_name,
+                          uint32_t access, uint32_t service_type, uint32_t start_type,
+                          uint32_t error_control, const char* binary_path, const char* group,
+                          uint32_t* tag, const char* dependencies, const char* account,
+                          const char* password) override {
+    DWORD tag_id = tag ? *tag : 0;
+    const ScHandle handle = Handle(Proc<decltype(::CreateServiceA)>(kCreateServiceA)(
+        Sc(manager), name, display_name, access, service_type, start_type, error_control,
+        binary_path, group, tag ? &tag_id : nullptr, dependencies, account, password));
+    if (tag) *tag = tag_id;
+    return handle;
+  }
+  bool CloseServiceHandle(ScHandle handle) override {
+    return Succeeded(Proc<decltype(::CloseServiceHandle)>(kCloseServiceHandle)(Sc(handle)));
+  }
+  ScHandle OpenServiceA(ScHandle manager, const char* name, uint32_t access) override {
+    return Handle(Proc<decltype(::OpenServiceA)>(kOpenServiceA)(Sc(manager), name, access));
+  }
+  bool ControlService(ScHandle service, uint32_t control, ServiceStatus* status) override {
+    return Succeeded(Proc<decltype(::ControlService)>(kControlService)(
+        Sc(service), control, reinterpret_cast<SERVICE_STATUS*>(status)));
+  }
+  bool QueryServiceStatus(ScHandle service, ServiceStatus* status) override {
+    return Succeeded(Proc<decltype(::QueryServiceStatus)>(kQueryServiceStatus)(
+        Sc(service), reinterpret_cast<SERVICE_STATUS*>(status)));
+  }
+  bool DeleteService(ScHandle service) override {
+    return Succeeded(Proc<decltype(::DeleteService)>(kDeleteService)(Sc(service)));
+  }
+  bool StartServiceA(ScHandle service, uint32_t argc, const char** argv) override {
+    return Succeeded(Proc<decltype(::StartServiceA)>(kStartServiceA)(Sc(service), argc, argv));
+  }
+  bool EnumServicesStatusA(ScHandle manager, uint32_t type, uint32_t state, void* buffer,
+                           uint32_t size, uint32_t* needed, uint32_t* returned,
+                           uint32_t* resume) override {
+    DWORD n = 0, r = 0, h = resume ? *resume : 0;
+    const bool ok = Succeeded(Proc<decltype(::EnumServicesStatusA)>(kEnumServicesStatusA)(
+        Sc(manager), type, state, static_cast<ENUM_SERVICE_STATUSA*>(buffer), size, &n, &r,
+        resume ? &h : nullptr));
+    if (needed) *needed = n;
+    if (returned) *returned = r;
+    if (resume) *resume = h;
+    return ok;
+  }
+  bool QueryServiceConfigA(ScHandle service, void* config, uint32_t size,
+                           uint32_t* needed) override {
+    DWORD n = 0;
+    const bool ok = Succeeded(Proc<decltype(::QueryServiceConfigA)>(kQueryServiceConfigA)(
+        Sc(service), static_cast<QUERY_SERVICE_CONFIGA*>(config), size, &n));
+    if (needed) *needed = n;
+    return ok;
+  }
+  ErrorCode LastError() const override { return last_error_; }
+
  private:
-  std::shared_ptr<LoadedModule> state_;
+  // The resolved entry point as a pointer of the exact type of its declaration (WINAPI
+  // included).
+  template <typename Function>
+  Function* Proc(Entry entry) const {
+    return reinterpret_cast<Function*>(reinterpret_cast<void (*)()>(entries_[entry]));
+  }
+  // Every entry point reads GetLastError right after a failed call, before anything else can
+  // overwrite it.
+  bool Succeeded(bool ok) {
+    if (!ok) last_error_ = GetLastError();
+    return ok;
+  }
+  ScHandle Handle(SC_HANDLE handle) {
+    Succeeded(handle != nullptr);
+    return reinterpret_cast<ScHandle>(handle);
+  }
+
+  const HMODULE module_;
+  FARPROC entries_[kEntries] = {};
+  DWORD last_error_ = ERROR_SUCCESS;
 };
 
 }  // namespace
