@@ -48,8 +48,12 @@ class ByteReader {
 
   // Raises the error for malformed (not truncated) data found at byte `at`.
   [[noreturn]] void Fail(const std::string& problem, size_t at) const {
-    throw Error(AsciiToUtf16(std::string(what_) + " invalid: " + problem + " at byte " +
-                             std::to_string(at)));
+    std::string message = what_;
+    message += " invalid: ";
+    message += problem;
+    message += " at byte ";
+    message += DecimalDigits(at);
+    throw Error(AsciiToUtf16(message));
   }
 
  private:
@@ -60,9 +64,17 @@ class ByteReader {
     return out;
   }
   [[noreturn]] void Truncated(const char* field, size_t needed) const {
-    throw Error(AsciiToUtf16(std::string(what_) + " truncated: " + field + " needs " +
-                             std::to_string(needed) + " bytes at byte " + std::to_string(pos_) +
-                             ", " + std::to_string(remaining()) + " left"));
+    std::string message = what_;
+    message += " truncated: ";
+    message += field;
+    message += " needs ";
+    message += DecimalDigits(needed);
+    message += " bytes at byte ";
+    message += DecimalDigits(pos_);
+    message += ", ";
+    message += DecimalDigits(remaining());
+    message += " left";
+    throw Error(AsciiToUtf16(message));
   }
 
   std::span<const uint8_t> data_;

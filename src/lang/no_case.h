@@ -38,21 +38,13 @@ struct NoCaseLess {
   }
 };
 
-// The order of `names` by NoCaseLess, equal names in their given order: the places in `names`
-// of the first, the second ... name.
-std::vector<size_t> NoCaseOrder(const std::vector<std::string_view>& names);
-
 // Sorts `items` by the name each carries in `member`, ignoring case; items of equal names keep
-// their order.
+// their order. An insertion sort: the tables are short.
 template <typename T>
 void StableSortByName(std::vector<T>& items, std::string T::*member) {
-  std::vector<std::string_view> names;
-  names.reserve(items.size());
-  for (const T& item : items) names.push_back(item.*member);
-  std::vector<T> sorted;
-  sorted.reserve(items.size());
-  for (size_t i : NoCaseOrder(names)) sorted.push_back(std::move(items[i]));
-  items.swap(sorted);
+  for (size_t i = 1; i < items.size(); ++i)
+    for (size_t j = i; j > 0 && NoCaseLess()(items[j].*member, items[j - 1].*member); --j)
+      std::swap(items[j], items[j - 1]);
 }
 
 }  // namespace vx::lang

@@ -90,7 +90,7 @@ void Parse(std::u16string_view text, Translation& out, bool header_only) {
         where = Where::Constants;
       } else {
         where = Where::Form;
-        section = &out.sections[Utf16(name)];
+        section = &out.sections.emplace(name, SectionTexts()).first->second;
       }
       return true;
     }
@@ -102,9 +102,11 @@ void Parse(std::u16string_view text, Translation& out, bool header_only) {
     if (key.empty()) return true;
 
     switch (where) {
-      case Where::Header:
-        out.header[Utf16(key)] = Utf16(value);
+      case Where::Header: {
+        auto [it, added] = out.header.emplace(key, value);
+        if (!added) it->second = value;  // the last value of a name counts
         break;
+      }
       case Where::Constants: {
         if (!IsIdentifier(key))
           LineError(number, u"Invalid constant name (\"" + Utf16(key) + u"\")");

@@ -171,6 +171,14 @@ TEST(ReadTranslation, EntriesBeforeAnySectionAreHeaderValuesOnly) {
   EXPECT_NO_THROW(Read(u"not an identifier!=x\r\n[Main]\r\n"));
 }
 
+TEST(ReadTranslation, AHeaderNameGivenAgainTakesItsLastValue) {
+  Translation t = Read(u"LANGID=1031\r\nGenerator=kit\r\nlangid=1049\r\n");
+  ASSERT_EQ(t.header.size(), 2u);
+  EXPECT_EQ(t.header.begin()->first, u"Generator");
+  EXPECT_EQ(std::next(t.header.begin())->first, u"LANGID");  // as first written
+  EXPECT_EQ(t.header.at(u"LANGID"), u"1049");
+}
+
 TEST(ReadTranslation, ConstantValuesAreDecoded) {
   Translation t = Read(
       u"[$CONSTANTS]\r\nSSelectServerPath=Select.\\n\\nThe \"Vexora\" folder.\r\n"
