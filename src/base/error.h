@@ -10,7 +10,7 @@ namespace vx {
 
 class Error : public std::exception {
  public:
-  explicit Error(Utf16 message) : message_(std::move(message)), utf8_(Utf16ToUtf8(message_)) {}
+  explicit Error(Utf16 message);
   const Utf16& message() const { return message_; }
   const char* what() const noexcept override { return utf8_.c_str(); }
 

@@ -9,6 +9,15 @@ Utf16 AsciiToUtf16(std::string_view ascii) {
   return out;
 }
 
+std::string Concat(std::initializer_list<std::string_view> pieces) {
+  size_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
+  std::string text;
+  text.reserve(size);
+  for (std::string_view piece : pieces) text += piece;
+  return text;
+}
+
 std::string Utf16ToAscii(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());

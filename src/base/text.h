@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@ namespace vx {
 
 using Utf16 = std::u16string;
 using Ansi = std::string;
+
+// The pieces one after the other.
+std::string Concat(std::initializer_list<std::string_view> pieces);
 
 // Widens 7-bit ASCII text; for literals and identifiers only (not for user text).
 Utf16 AsciiToUtf16(std::string_view ascii);

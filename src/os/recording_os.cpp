@@ -24,8 +24,10 @@ class RecordingOs::Recorder {
 
   Journal* journal() const { return journal_; }
   Utf16 Text(const Ansi& ansi) const { return locale_.FromAnsi(ansi); }
-  void Record(std::string_view action, const Ansi& target, ErrorCode result) const {
-    if (journal_) journal_->Record(action, Text(target), result);
+  // The target is its pieces joined.
+  void Record(std::string_view action, std::initializer_list<std::string_view> target,
+              ErrorCode result) const {
+    if (journal_) journal_->Record(action, Text(Concat(target)), result);
   }
   void Outcome(std::string_view action, const Ansi& target, std::string_view outcome) const {
     if (journal_) journal_->RecordOutcome(action, Text(target), outcome);
@@ -54,7 +56,7 @@ class RecordingOs::Files : public FileSystem {
     const ErrorCode result = inner_.CopyFile(source, destination, fail_if_exists);
     // The source as a full path: the payload is named relative to the working folder.
     if (r_.journal())
-      r_.Record("Copy file", inner_.FullPathName(source) + " -> " + destination, result);
+      r_.Record("Copy file", {inner_.FullPathName(source), " -> ", destination}, result);
     return result;
   }
   ErrorCode DeleteFile(const Ansi& path) override {
@@ -68,7 +70,9 @@ class RecordingOs::Files : public FileSystem {
     return Recorded("Create temporary file", result ? folder : path, result);
   }
   ErrorCode ReplaceFile(const Ansi& source, const Ansi& target) override {
-    return Recorded("Replace file", target + " with " + source, inner_.ReplaceFile(source, target));
+    const ErrorCode result = inner_.ReplaceFile(source, target);
+    r_.Record("Replace file", {target, " with ", source}, result);
+    return result;
   }
   ErrorCode RewriteFile(const Ansi& path, const Bytes& data) override {
     return Recorded("Write file in place", path, inner_.RewriteFile(path, data));
@@ -80,7 +84,7 @@ class RecordingOs::Files : public FileSystem {
 
  private:
   ErrorCode Recorded(std::string_view action, const Ansi& target, ErrorCode result) {
-    r_.Record(action, target, result);
+    r_.Record(action, {target}, result);
     return result;
   }
 
@@ -97,7 +101,7 @@ class RecordingOs::Registry : public os::Registry {
     const ErrorCode result = inner_.CreateKey(subkey, access, key);
     if (!Writes(access)) return result;
     const Ansi path = kMachineKey + subkey;
-    r_.Record("Open registry key for writing", path, result);
+    r_.Record("Open registry key for writing", {path}, result);
     if (key) key = std::make_unique<Key>(std::move(key), path, r_);
     return result;
   }
@@ -112,12 +116,12 @@ class RecordingOs::Registry : public os::Registry {
     }
     ErrorCode WriteString(const Ansi& name, const Ansi& value) override {
       const ErrorCode result = inner_->WriteString(name, value);
-      r_.Record("Write registry value", path_ + "\\" + name + " = " + value, result);
+      r_.Record("Write registry value", {path_, "\\", name, " = ", value}, result);
       return result;
     }
     ErrorCode DeleteValue(const Ansi& name) override {
       const ErrorCode result = inner_->DeleteValue(name);
-      r_.Record("Delete registry value", path_ + "\\" + name, result);
+      r_.Record("Delete registry value", {path_, "\\", name}, result);
       return result;
     }
 
@@ -139,12 +143,12 @@ class RecordingOs::Profile : public os::Profile {
   ErrorCode WriteString(const Ansi& section, const Ansi& key, const Ansi& value,
                         const Ansi& file) override {
     const ErrorCode result = inner_.WriteString(section, key, value, file);
-    r_.Record("Write profile value", file + " [" + section + "] " + key, result);
+    r_.Record("Write profile value", {file, " [", section, "] ", key}, result);
     return result;
   }
   ErrorCode Flush(const Ansi& file) override {
     const ErrorCode result = inner_.Flush(file);
-    r_.Record("Flush profile file", file, result);
+    r_.Record("Flush profile file", {file}, result);
     return result;
   }
 
@@ -205,8 +209,7 @@ class RecordingOs::Services : public ServiceControl {
                                                      start_type, error_control, binary_path, group,
                                                      tag, dependencies, account, password);
       if (handle) names_[handle] = service;
-      Recorded("Register service", Ansi(service) + " = " + (binary_path ? binary_path : ""),
-               handle != 0);
+      Recorded("Register service", {service, " = ", binary_path ? binary_path : ""}, handle != 0);
       return handle;
     }
     bool CloseServiceHandle(ScHandle handle) override {
@@ -222,7 +225,7 @@ class RecordingOs::Services : public ServiceControl {
       const bool done = inner_->ControlService(service, control, status);
       Recorded(control == kServiceControlStop ? "Stop service"
                                               : "Control service " + std::to_string(control),
-               Name(service), done);
+               {Name(service)}, done);
       return done;
     }
     bool QueryServiceStatus(ScHandle service, ServiceStatus* status) override {
@@ -230,12 +233,12 @@ class RecordingOs::Services : public ServiceControl {
     }
     bool DeleteService(ScHandle service) override {
       const bool done = inner_->DeleteService(service);
-      Recorded("Remove service", Name(service), done);
+      Recorded("Remove service", {Name(service)}, done);
       return done;
     }
     bool StartServiceA(ScHandle service, uint32_t argc, const char** argv) override {
       const bool done = inner_->StartServiceA(service, argc, argv);
-      Recorded("Start service", Name(service), done);
+      Recorded("Start service", {Name(service)}, done);
       return done;
     }
     bool EnumServicesStatusA(ScHandle manager, uint32_t type, uint32_t state, void* buffer,
@@ -257,7 +260,8 @@ class RecordingOs::Services : public ServiceControl {
       auto it = names_.find(service);
       return it != names_.end() ? it->second : Ansi("?");
     }
-    void Recorded(const std::string& action, const Ansi& target, bool done) {
+    void Recorded(std::string_view action, std::initializer_list<std::string_view> target,
+                  bool done) {
       if (!r_.journal()) return;
       r_.Record(action, target, done ? kErrorSuccess : inner_->LastError());
     }
@@ -322,7 +326,7 @@ class RecordingOs::Sync : public Synchronization {
     // The wait may be long (another run waits for a person): the log says what it waits for.
     r_.Outcome("Wait for mutex", name, "waiting");
     const ErrorCode result = inner_.AcquireMutex(name, app, held);
-    r_.Record(held && held->TakenOver() ? "Take over mutex of an ended run" : "Take mutex", name,
+    r_.Record(held && held->TakenOver() ? "Take over mutex of an ended run" : "Take mutex", {name},
               result);
     return result;
   }

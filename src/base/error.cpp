@@ -1,0 +1,7 @@
+#include "base/error.h"
+
+namespace vx {
+
+Error::Error(Utf16 message) : message_(std::move(message)), utf8_(Utf16ToUtf8(message_)) {}
+
+}  // namespace vx
