@@ -6,13 +6,13 @@
 namespace vx::install {
 
 void SuiteConfigFiles::WriteAdminAccount(const Ansi& server_folder, const Utf16& password) const {
-  const LineList lines = {
-      "Username=Admin",
-      "Password=" + os_.locale.ToAnsi(password),
-      "Realname=" + os_.locale.ToAnsi(languages_.GetConstant("SPsychic")),
-      "[Admin]",
-  };
-  Write(server_folder + "accounts\\", "Admin.uac", lines);
+  LineList lines;
+  lines.emplace_back("Username=Admin");
+  lines.push_back("Password=" + os_.locale.ToAnsi(password));
+  lines.push_back("Realname=" + os_.locale.ToAnsi(languages_.GetConstant("SPsychic")));
+  lines.emplace_back("[Admin]");
+  const Ansi folder = server_folder + "accounts\\";
+  Write(folder, folder + "Admin.uac", lines);
 }
 
 void SuiteConfigFiles::UpdateServerSettings(const Ansi& server_folder, const Ansi& admin_folder,
@@ -25,14 +25,14 @@ void SuiteConfigFiles::UpdateServerSettings(const Ansi& server_folder, const Ans
     AddHeaderIfMissing(os_.locale, lines, "[Vexora Administration Location]",
                        "\"" + admin_folder + "VexoraAdmin.exe\"");
   SetHeaderValue(os_.locale, lines, "[Vexora GUI Language]", CurrentLangId());
-  Write(server_folder, "Settings.ini", lines);
+  Write(server_folder, path, lines);
 }
 
 void SuiteConfigFiles::UpdateAdminPreferences(const Ansi& admin_folder) const {
   const Ansi path = admin_folder + "Preferences.ini";
   LineList lines = ReadIfExists(path);
   SetHeaderValue(os_.locale, lines, "[Language]", CurrentLangId());
-  Write(admin_folder, "Preferences.ini", lines);
+  Write(admin_folder, path, lines);
 }
 
 LineList SuiteConfigFiles::ReadIfExists(const Ansi& path) const {
@@ -42,53 +42,52 @@ LineList SuiteConfigFiles::ReadIfExists(const Ansi& path) const {
   os::Bytes bytes;
   const os::ErrorCode code = os_.files.ReadFile(path, bytes);
   if (code == os::kErrorFileNotFound || code == os::kErrorPathNotFound) return {};
-  if (code) throw Error(FileError(u"Cannot open file \"%s\". %s", path, code));
+  if (code) throw Error(FileError(u"Cannot open file", path, code));
   return SplitLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-void SuiteConfigFiles::Write(const Ansi& folder, const Ansi& name, const LineList& lines) const {
-  const Ansi path = folder + name;
+void SuiteConfigFiles::Write(const Ansi& folder, const Ansi& path, const LineList& lines) const {
   const Ansi text = JoinLines(lines);
   const os::Bytes data(text.begin(), text.end());
   // The new text goes to a file of a new name beside the old one (on its volume, so that the
   // replacement is one step), and is on the disk before it takes the old file's place.
   Ansi temporary;
   os::ErrorCode code = os_.files.CreateTemporaryFile(folder, "vx", temporary);
-  if (code) throw Error(FileError(u"Cannot create file \"%s\". %s", path, code));
-  code = os_.files.WriteFile(temporary, data);
-  bool refused = false;
   if (!code) {
-    code = os_.files.ReplaceFile(temporary, path);
-    if (!code) return;  // the temporary file is the file now
-    refused = code == os::kErrorSharingViolation || code == os::kErrorAccessDenied ||
-              code == os::kErrorUnableToRemoveReplaced;
+    code = os_.files.WriteFile(temporary, data);
+    bool refused = false;
+    if (!code) {
+      code = os_.files.ReplaceFile(temporary, path);
+      if (!code) return;  // the temporary file is the file now
+      refused = code == os::kErrorSharingViolation || code == os::kErrorAccessDenied ||
+                code == os::kErrorUnableToRemoveReplaced;
+    }
+    os_.files.DeleteFile(temporary);
+    if (refused) {
+      // Another program keeps the file open, sharing writing but not deleting (a backup or
+      // indexing program, a viewer): it cannot be replaced, but it can be written in place.
+      // That write is not one step (an interruption half way would leave the file partly
+      // written), so it is only the way out where the replacement is refused. A file held
+      // without any sharing refuses this too, and stays an error.
+      const os::ErrorCode in_place = os_.files.RewriteFile(path, data);
+      if (in_place != os::kErrorFileNotFound) code = in_place;
+    }
   }
-  os_.files.DeleteFile(temporary);
-  if (refused) {
-    // Another program keeps the file open, sharing writing but not deleting (a backup or
-    // indexing program, a viewer): it cannot be replaced, but it can be written in place. That
-    // write is not one step (an interruption half way would leave the file partly written), so
-    // it is only the way out where the replacement is refused. A file held without any sharing
-    // refuses this too, and stays an error.
-    const os::ErrorCode in_place = os_.files.RewriteFile(path, data);
-    if (in_place != os::kErrorFileNotFound) code = in_place;
-  }
-  if (code) throw Error(FileError(u"Cannot create file \"%s\". %s", path, code));
+  if (code) throw Error(FileError(u"Cannot create file", path, code));
 }
 
 Ansi SuiteConfigFiles::CurrentLangId() const {
-  return std::to_string(languages_.CurrentLangId());
+  return DecimalDigits(languages_.CurrentLangId());
 }
 
-Utf16 SuiteConfigFiles::FileError(const char16_t* pattern, const Ansi& path,
+Utf16 SuiteConfigFiles::FileError(const char16_t* what, const Ansi& path,
                                   os::ErrorCode code) const {
-  // The pattern's two places, filled in order (a path may itself hold "%s").
-  Utf16 text = pattern;
-  const size_t first = text.find(u"%s");
-  const size_t second = text.find(u"%s", first + 2);
-  return text.substr(0, first) + os_.locale.FromAnsi(path) +
-         text.substr(first + 2, second - first - 2) +
-         os_.locale.FromAnsi(os_.system.ErrorMessage(code)) + text.substr(second + 2);
+  Utf16 text = what;
+  text += u" \"";
+  text += os_.locale.FromAnsi(path);
+  text += u"\". ";
+  text += os_.locale.FromAnsi(os_.system.ErrorMessage(code));
+  return text;
 }
 
 }  // namespace vx::install

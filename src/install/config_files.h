@@ -45,10 +45,11 @@ class SuiteConfigFiles {
  private:
   // The file's lines; none when it does not exist.
   LineList ReadIfExists(const Ansi& path) const;
-  // Writes folder + name (the folder ends in a backslash).
-  void Write(const Ansi& folder, const Ansi& name, const LineList& lines) const;
+  // Writes the file at `path` in `folder` (which ends in a backslash).
+  void Write(const Ansi& folder, const Ansi& path, const LineList& lines) const;
   Ansi CurrentLangId() const;
-  Utf16 FileError(const char16_t* pattern, const Ansi& path, os::ErrorCode code) const;
+  // `what` ("Cannot open file") with the path in quotes and the system's text for `code`.
+  Utf16 FileError(const char16_t* what, const Ansi& path, os::ErrorCode code) const;
 
   os::Os& os_;
   const lang::TLanguageCatalogue& languages_;

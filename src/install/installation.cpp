@@ -1,6 +1,7 @@
 #include "install/installation.h"
 
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 #include "install/copy_install_file.h"
@@ -25,8 +26,19 @@ constexpr char kServiceSwitch[] = " /service";
 constexpr char16_t kNoServiceManager[] =
     u"The service control manager of this computer is not available.";
 
-Utf16 FailedToSetData(const os::Locale& locale, const Ansi& name) {
-  return u"Failed to set data for '" + locale.FromAnsi(name) + u"'";
+// `name` in `folder` (which ends in a backslash).
+Ansi PathIn(const Ansi& folder, std::string_view name) {
+  Ansi path = folder;
+  path += name;
+  return path;
+}
+
+// Sets the string value `name` of `key`; a value that cannot be set stops the run.
+void WriteValue(const os::Locale& locale, os::RegistryKey& key, const char* name,
+                const Ansi& value) {
+  const Ansi value_name = name;
+  if (key.WriteString(value_name, value))
+    throw Error(u"Failed to set data for '" + locale.FromAnsi(value_name) + u"'");
 }
 
 Utf16 AnswerName(int answer) {
@@ -53,12 +65,15 @@ int Ask(const InstallationContext& c, const Utf16& message, TMsgDlgType type,
         TMsgDlgButtons buttons, int unattended_answer) {
   InstallationLog* log = c.unattended.log;
   if (log) log->Note("Question", message);
-  if (c.unattended.suppress_dialogs) {
-    if (log) log->Note("Answer", AnswerName(unattended_answer) + u" (unattended run)");
-    return unattended_answer;
+  const bool unattended = c.unattended.suppress_dialogs;
+  const int answer =
+      unattended ? unattended_answer
+                 : LocalizedMessageDlg(c.app, c.languages, message, type, buttons, 0, -1, -1);
+  if (log) {
+    Utf16 name = AnswerName(answer);
+    if (unattended) name += u" (unattended run)";
+    log->Note("Answer", name);
   }
-  const int answer = LocalizedMessageDlg(c.app, c.languages, message, type, buttons, 0, -1, -1);
-  if (log) log->Note("Answer", AnswerName(answer));
   return answer;
 }
 
@@ -73,7 +88,7 @@ class Run {
     // Another run of the setup finishes first; given back however this run ends.
     const RunLock lock(os_, c_.app);
     step_ = choices_.install_server == choices_.install_admin ? 10 : 20;
-    group_ = WithTrailingBackslash(c_.shortcuts.ProgramsFolder(), os_.locale) + "Vexora Suite\\";
+    group_ = InShellFolder(c_.shortcuts.ProgramsFolder(), "Vexora Suite\\");
     os_.files.CreateDirectories(group_);
     if (choices_.install_server) InstallServer();
     if (choices_.install_admin) InstallAdministration();
@@ -101,79 +116,108 @@ class Run {
   // What the run was asked to do, for the log; the password is not part of it.
   Utf16 ChoicesText() const {
     const os::Locale& locale = os_.locale;
-    auto folder = [&](const Utf16& text) {
-      return u"\"" + locale.FromAnsi(WithTrailingBackslash(Folder(text), locale)) + u"\"";
-    };
-    auto with = [](std::initializer_list<std::pair<bool, const char16_t*>> options) {
-      Utf16 chosen;
-      for (const auto& [on, name] : options)
-        if (on) chosen += (chosen.empty() ? u" with " : u", ") + Utf16(name);
-      return chosen;
+    Utf16 text;
+    auto program = [&](const char16_t* name, const Utf16& folder,
+                       std::initializer_list<std::pair<bool, const char16_t*>> options) {
+      text += name;
+      text += u" into \"";
+      text += locale.FromAnsi(WithTrailingBackslash(Folder(folder), locale));
+      text += u'"';
+      const char16_t* separator = u" with ";
+      for (const auto& [on, option] : options) {
+        if (!on) continue;
+        text += separator;
+        text += option;
+        separator = u", ";
+      }
+      text += u"; ";
     };
     const SetupChoices& c = choices_;
-    Utf16 text;
     if (c.install_server)
-      text += u"server into " + folder(c.server_folder) +
-              with({{c.load_server && !c.system_service, u"start at logon"},
-                    {c.server_desktop_shortcut, u"desktop shortcut"},
-                    {c.system_service, u"system service"},
-                    {c.create_admin, u"administration account"}}) +
-              u"; ";
+      program(u"server", c.server_folder,
+              {{c.load_server && !c.system_service, u"start at logon"},
+               {c.server_desktop_shortcut, u"desktop shortcut"},
+               {c.system_service, u"system service"},
+               {c.create_admin, u"administration account"}});
     if (c.install_admin)
-      text += u"administration program into " + folder(c.admin_folder) +
-              with({{c.load_admin, u"start at logon"},
-                    {c.admin_desktop_shortcut, u"desktop shortcut"}}) +
-              u"; ";
+      program(u"administration program", c.admin_folder,
+              {{c.load_admin, u"start at logon"}, {c.admin_desktop_shortcut, u"desktop shortcut"}});
     if (text.empty()) text = u"no program; ";
-    return text + u"language " + AsciiToUtf16(std::to_string(c_.languages.CurrentLangId())) +
-           u", payload from \"" + locale.FromAnsi(os_.files.FullPathName(".")) + u"\"";
+    text += u"language ";
+    text += AsciiToUtf16(DecimalDigits(c_.languages.CurrentLangId()));
+    text += u", payload from \"";
+    text += locale.FromAnsi(os_.files.FullPathName("."));
+    text += u'"';
+    return text;
   }
 
   // Deletes the installed copy first, so that a copy that cannot be made leaves no old file;
   // but never the payload file itself, where the run installs into the payload's folder.
   void ReplaceFile(const Ansi& folder, const Ansi& name) {
-    if (os_.files.SameFile(name, folder + name)) return;
-    os_.files.DeleteFile(folder + name);
-    CopyInstallFile(os_, name, folder + name);
+    const Ansi path = PathIn(folder, name);
+    if (os_.files.SameFile(name, path)) return;
+    os_.files.DeleteFile(path);
+    CopyInstallFile(os_, name, path);
   }
 
-  void Shortcut(const Ansi& file, const Ansi& target, const Ansi& working_dir,
+  // Installs the program `name` into `folder` over a copy that may be running; returns the
+  // installed program's path.
+  Ansi InstallProgram(const Ansi& folder, const char* name, ProgramVariant variant) {
+    Ansi path = PathIn(folder, name);
+    ReplaceRunningProgram(c_, path, variant);
+    CopyInstallFile(os_, name, path);
+    return path;
+  }
+
+  // `name` in a folder of the shell's (a backslash is put between them where needed).
+  Ansi InShellFolder(Ansi folder, std::string_view name) const {
+    return PathIn(WithTrailingBackslash(std::move(folder), os_.locale), name);
+  }
+
+  void Shortcut(Ansi file, const Ansi& target, const Ansi& working_dir,
                 TShowCmd show = scShowNormal) {
     TShortcutLink& link = c_.shortcuts;
-    link.SetShortcutFile(file);
+    link.SetShortcutFile(std::move(file));
     link.SetTarget(target);
     link.SetWorkingDir(working_dir);
     link.SetShowCmd(show);
     link.CreateShortcut();
   }
 
+  // The program group's shortcut `link` to the file `name` in `folder`.
+  void GroupShortcut(std::string_view link, const Ansi& folder, std::string_view name) {
+    Shortcut(PathIn(group_, link), PathIn(folder, name), folder);
+  }
+
+  // The payload file `name`, installed into `folder` with its shortcut `link` in the group.
+  void InstallWithShortcut(const Ansi& folder, const Ansi& name, std::string_view link) {
+    ReplaceFile(folder, name);
+    GroupShortcut(link, folder, name);
+  }
+
   void InstallServer() {
     const Ansi s = CreateInstallationFolder(choices_.server_folder);
     os_.files.CreateDirectories(s + "accounts");
     Step();
-    ReplaceRunningProgram(c_, s + "Vexora.exe", ProgramVariant::Server);
-    CopyInstallFile(os_, "Vexora.exe", s + "Vexora.exe");
+    const Ansi program = InstallProgram(s, "Vexora.exe", ProgramVariant::Server);
     Step();
     for (const char* batch :
          {"InstallService.bat", "UninstallService.bat", "StartService.bat", "StopService.bat"})
       CopyInstallFile(os_, batch, s + batch);
-    ReplaceFile(s, "Uninstall.exe");
-    Shortcut(group_ + "Uninstall.lnk", s + "Uninstall.exe", s);
-    ReplaceFile(s, "LICENSE.htm");
-    Shortcut(group_ + "LICENSE.lnk", s + "LICENSE.htm", s);
+    InstallWithShortcut(s, "Uninstall.exe", "Uninstall.lnk");
+    InstallWithShortcut(s, "LICENSE.htm", "LICENSE.lnk");
     Step();
     SuiteConfigFiles config(os_, c_.languages);
     if (choices_.create_admin) config.WriteAdminAccount(s, choices_.admin_password);
     config.UpdateServerSettings(s, AdminFolderText(), choices_.install_admin);
     Step();
     if (choices_.server_desktop_shortcut)
-      Shortcut(WithTrailingBackslash(c_.shortcuts.DesktopFolder(), os_.locale) + "Vexora.lnk",
-               s + "Vexora.exe", s);
+      Shortcut(InShellFolder(c_.shortcuts.DesktopFolder(), "Vexora.lnk"), program, s);
     if (choices_.system_service)
-      RegisterService(s);
+      RegisterService(s, program);
     else
-      RemoveService(s);
-    Autostart(s);
+      RemoveService(s, program);
+    Autostart(program);
     Step();
   }
 
@@ -182,14 +226,15 @@ class Run {
     return WithTrailingBackslash(Folder(choices_.admin_folder), os_.locale);
   }
 
-  void RegisterService(const Ansi& s) {
+  // `s`: the server's folder; `program`: the server program in it.
+  void RegisterService(const Ansi& s, const Ansi& program) {
     TShortcutLink& link = c_.shortcuts;
     try {
       if (!c_.services) throw Error(kNoServiceManager);
       // The manager keeps the command line it was given until the next restart of Windows,
       // whatever the key says later: it gets the complete one, with the service switch.
-      c_.services->RegisterService(kServiceName, "Vexora",
-                                   "\"" + s + "Vexora.exe\"" + kServiceSwitch, ssAutomatic);
+      c_.services->RegisterService(kServiceName, "Vexora", "\"" + program + "\"" + kServiceSwitch,
+                                   ssAutomatic);
       std::unique_ptr<os::RegistryKey> key;
       if (!os_.registry.CreateKey(kServiceKey, os::kKeyRead | os::kKeyWrite, key)) {
         Ansi image_path;  // a missing value reads as empty
@@ -197,15 +242,13 @@ class Run {
         if (read && read != os::kErrorFileNotFound)
           throw Error(u"Failed to get data for 'ImagePath'");
         if (!image_path.ends_with(kServiceSwitch)) image_path += kServiceSwitch;
-        if (key->WriteString("ImagePath", image_path))
-          throw Error(FailedToSetData(os_.locale, "ImagePath"));
-        if (key->WriteString("Description",
-                             os_.locale.ToAnsi(c_.languages.GetConstant("SServiceDescription"))))
-          throw Error(FailedToSetData(os_.locale, "Description"));
+        WriteValue(os_.locale, *key, "ImagePath", image_path);
+        WriteValue(os_.locale, *key, "Description",
+                   os_.locale.ToAnsi(c_.languages.GetConstant("SServiceDescription")));
       }
-      link.SetIconLocation(s + "Vexora.exe");
-      Shortcut(group_ + "Vexora - Start Service.lnk", s + "StartService.bat", s);
-      Shortcut(group_ + "Vexora - Stop Service.lnk", s + "StopService.bat", s);
+      link.SetIconLocation(program);
+      GroupShortcut("Vexora - Start Service.lnk", s, "StartService.bat");
+      GroupShortcut("Vexora - Stop Service.lnk", s, "StopService.bat");
     } catch (const Error& e) {
       // A service of that name is registered already (an update): nothing to say.
       if (e.message() != kRegistrationRefused)
@@ -215,7 +258,7 @@ class Run {
     link.SetIconLocation("");
   }
 
-  void RemoveService(const Ansi& s) {
+  void RemoveService(const Ansi& s, const Ansi& program) {
     if (c_.services) {
       try {
         // A running service is only marked for deletion; the system removes it when it stops.
@@ -224,16 +267,15 @@ class Run {
         // No such service, or no rights: there is nothing more to do about it here.
       }
     }
-    Shortcut(group_ + "Vexora.lnk", s + "Vexora.exe", s);
+    Shortcut(PathIn(group_, "Vexora.lnk"), program, s);
   }
 
   // The server starts with Windows either as the service or through the Run key, never both.
-  void Autostart(const Ansi& s) {
+  void Autostart(const Ansi& program) {
     std::unique_ptr<os::RegistryKey> key;
     if (os_.registry.CreateKey(kRunKey, os::kKeyAllAccess, key)) return;
     if (!choices_.system_service && choices_.load_server) {
-      if (key->WriteString("Vexora", "\"" + s + "Vexora.exe\""))
-        throw Error(FailedToSetData(os_.locale, "Vexora"));
+      WriteValue(os_.locale, *key, "Vexora", "\"" + program + "\"");
     } else {
       key->DeleteValue("Vexora");
     }
@@ -242,34 +284,26 @@ class Run {
   void InstallAdministration() {
     const Ansi a = CreateInstallationFolder(choices_.admin_folder);
     Step();
-    ReplaceRunningProgram(c_, a + "VexoraAdmin.exe", ProgramVariant::Administration);
-    CopyInstallFile(os_, "VexoraAdmin.exe", a + "VexoraAdmin.exe");
-    Shortcut(group_ + "Vexora Administration.lnk", a + "VexoraAdmin.exe", a);
-    ReplaceFile(a, "Uninstall.exe");
-    Shortcut(group_ + "Uninstall.lnk", a + "Uninstall.exe", a);
+    const Ansi program = InstallProgram(a, "VexoraAdmin.exe", ProgramVariant::Administration);
+    Shortcut(PathIn(group_, "Vexora Administration.lnk"), program, a);
+    InstallWithShortcut(a, "Uninstall.exe", "Uninstall.lnk");
     const Ansi faq = FaqFile();
-    if (os_.files.FileExists(faq)) {
-      ReplaceFile(a, faq);
-      Shortcut(group_ + "Vexora Suite FAQ.lnk", a + faq, a);
-    }
-    WriteInternetShortcut(os_, group_ + "Vexora Suite Online.url", kSuiteWebAddress);
-    ReplaceFile(a, "LICENSE.htm");
-    Shortcut(group_ + "LICENSE.lnk", a + "LICENSE.htm", a);
+    if (os_.files.FileExists(faq)) InstallWithShortcut(a, faq, "Vexora Suite FAQ.lnk");
+    WriteInternetShortcut(os_, PathIn(group_, "Vexora Suite Online.url"), kSuiteWebAddress);
+    InstallWithShortcut(a, "LICENSE.htm", "LICENSE.lnk");
     Step();
     SuiteConfigFiles(os_, c_.languages).UpdateAdminPreferences(a);
-    const Ansi startup_link = WithTrailingBackslash(c_.shortcuts.StartupFolder(), os_.locale) +
-                              "Vexora Administration.lnk";
+    Ansi startup_link = InShellFolder(c_.shortcuts.StartupFolder(), "Vexora Administration.lnk");
     if (choices_.load_admin) {
       c_.shortcuts.SetDescription(AdminDescription());
-      Shortcut(startup_link, a + "VexoraAdmin.exe", a, scShowMinimized);
+      Shortcut(std::move(startup_link), program, a, scShowMinimized);
     } else {
       os_.files.DeleteFile(startup_link);
     }
     if (choices_.admin_desktop_shortcut) {
       c_.shortcuts.SetDescription(AdminDescription());
-      Shortcut(WithTrailingBackslash(c_.shortcuts.DesktopFolder(), os_.locale) +
-                   "Vexora Administration.lnk",
-               a + "VexoraAdmin.exe", a);
+      Shortcut(InShellFolder(c_.shortcuts.DesktopFolder(), "Vexora Administration.lnk"), program,
+               a);
     }
     Step();
   }

@@ -29,12 +29,15 @@ void InstallationLog::RecordOutcome(std::string_view action, const Utf16& target
   Write(action, target, outcome);
 }
 
-void InstallationLog::Note(std::string_view what, const Utf16& text) {
+void InstallationLog::Note(std::string_view what, std::u16string_view text) {
   Write(what, text, {});
 }
 
 void InstallationLog::End(uint32_t exit_code, const Utf16& why) {
-  Write("End", u"exit code " + AsciiToUtf16(std::to_string(exit_code)) + u": " + why, {});
+  Utf16 text = u"exit code " + AsciiToUtf16(DecimalDigits(exit_code));
+  text += u": ";
+  text += why;
+  Write("End", text, {});
 }
 
 std::string InstallationLog::ErrorText(uint32_t code) const {
@@ -50,14 +53,23 @@ std::string InstallationLog::ErrorText(uint32_t code) const {
   return text;
 }
 
-void InstallationLog::Write(std::string_view what, const Utf16& target, std::string_view result) {
+void InstallationLog::Write(std::string_view what, std::u16string_view target,
+                            std::string_view result) {
   if (failed_) return;
   const os::LocalTime t = os_.clock.Now();
-  std::string line = DecimalDigits(t.year, 4) + '-' + DecimalDigits(t.month, 2) + '-' +
-                     DecimalDigits(t.day, 2) + ' ' + DecimalDigits(t.hour, 2) + ':' +
-                     DecimalDigits(t.minute, 2) + ':' + DecimalDigits(t.second, 2) + '.' +
-                     DecimalDigits(t.milliseconds, 3);
-  line += '\t';
+  // The time's fields, each with its digits and the character after it.
+  const struct {
+    uint16_t value;
+    int digits;
+    char after;
+  } time_fields[] = {{t.year, 4, '-'},         {t.month, 2, '-'},  {t.day, 2, ' '},
+                     {t.hour, 2, ':'},         {t.minute, 2, ':'}, {t.second, 2, '.'},
+                     {t.milliseconds, 3, '\t'}};
+  std::string line;
+  for (const auto& field : time_fields) {
+    line += DecimalDigits(field.value, field.digits);
+    line += field.after;
+  }
   line += what;
   line += '\t';
   line += Field(target);
@@ -72,8 +84,12 @@ void InstallationLog::Write(std::string_view what, const Utf16& target, std::str
   if (error == os::kErrorSuccess) return;
   // Said once; the run goes on without the log.
   failed_ = true;
-  os_.system.WriteStandardError("Install: the log file \"" + path_ +
-                                "\" cannot be written: " + os_.system.ErrorMessage(error) + "\r\n");
+  std::string message = "Install: the log file \"";
+  message += path_;
+  message += "\" cannot be written: ";
+  message += os_.system.ErrorMessage(error);
+  message += "\r\n";
+  os_.system.WriteStandardError(message);
 }
 
 }  // namespace vx::install

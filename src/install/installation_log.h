@@ -33,12 +33,12 @@ class InstallationLog : public os::Journal {
                      std::string_view outcome) override;
 
   // A line of the setup's own: `what` and its text.
-  void Note(std::string_view what, const Utf16& text);
+  void Note(std::string_view what, std::u16string_view text);
   // The last line: the program's exit code and why.
   void End(uint32_t exit_code, const Utf16& why);
 
  private:
-  void Write(std::string_view what, const Utf16& target, std::string_view result);
+  void Write(std::string_view what, std::u16string_view target, std::string_view result);
   // Windows' text for an error, as UTF-8.
   std::string ErrorText(uint32_t code) const;
 

@@ -33,23 +33,23 @@ std::optional<size_t> FindHeader(const os::Locale& locale, const LineList& lines
   return std::nullopt;
 }
 
-void AddHeaderIfMissing(const os::Locale& locale, LineList& lines, const Ansi& header,
-                        const Ansi& value) {
+void AddHeaderIfMissing(const os::Locale& locale, LineList& lines, std::string_view header,
+                        std::string_view value) {
   if (FindHeader(locale, lines, header)) return;
-  lines.push_back(header);
-  lines.push_back(value);
+  lines.emplace_back(header);
+  lines.emplace_back(value);
 }
 
-void SetHeaderValue(const os::Locale& locale, LineList& lines, const Ansi& header,
-                    const Ansi& value) {
+void SetHeaderValue(const os::Locale& locale, LineList& lines, std::string_view header,
+                    std::string_view value) {
   std::optional<size_t> at = FindHeader(locale, lines, header);
   if (!at) {
-    lines.push_back(header);
-    lines.push_back(value);
+    lines.emplace_back(header);
+    lines.emplace_back(value);
   } else if (*at + 1 < lines.size()) {
     lines[*at + 1] = value;
   } else {
-    lines.push_back(value);
+    lines.emplace_back(value);
   }
 }
 

@@ -29,12 +29,12 @@ std::optional<size_t> FindHeader(const os::Locale& locale, const LineList& lines
 
 // Appends `header` and `value` when no line is the header; otherwise changes nothing (the
 // line after the header stays as it is).
-void AddHeaderIfMissing(const os::Locale& locale, LineList& lines, const Ansi& header,
-                        const Ansi& value);
+void AddHeaderIfMissing(const os::Locale& locale, LineList& lines, std::string_view header,
+                        std::string_view value);
 // Appends `header` and `value` when no line is the header; otherwise puts `value` in the line
 // after the first header line. A header that is the last line gets the value line appended
 // after it, so the setting is never left without a value.
-void SetHeaderValue(const os::Locale& locale, LineList& lines, const Ansi& header,
-                    const Ansi& value);
+void SetHeaderValue(const os::Locale& locale, LineList& lines, std::string_view header,
+                    std::string_view value);
 
 }  // namespace vx::install
