@@ -19,12 +19,10 @@ namespace {
 Utf16 ProgramTitle() {
   wchar_t path[MAX_PATH] = {};
   DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  Utf16 name(reinterpret_cast<const char16_t*>(path), n);
-  size_t slash = name.find_last_of(u"\\/");
-  if (slash != Utf16::npos) name.erase(0, slash + 1);
-  size_t dot = name.find_last_of(u'.');
-  if (dot != Utf16::npos && dot > 0) name.erase(dot);
-  return name.empty() ? Utf16(u"Install") : name;
+  std::u16string_view name(reinterpret_cast<const char16_t*>(path), n);
+  if (size_t slash = name.find_last_of(u"\\/"); slash != name.npos) name.remove_prefix(slash + 1);
+  if (size_t dot = name.find_last_of(u'.'); dot != name.npos && dot > 0) name = name.substr(0, dot);
+  return Utf16(name.empty() ? u"Install" : name);
 }
 
 // Whether the window is one of the program's that can own a modal window.
@@ -54,7 +52,7 @@ Backend::Backend(HINSTANCE instance) : instance_(instance), title_(ProgramTitle(
 Backend::~Backend() {
   // Forms that outlive the backend lose their windows and go on without them.
   while (!forms_.empty()) {
-    FormPeer* peer = *forms_.begin();
+    FormPeer* peer = forms_.front();
     Form& form = peer->form();
     peer->Teardown();
     form.SetTextMeasurer(nullptr);
@@ -63,7 +61,7 @@ Backend::~Backend() {
       if (AsControlPeer((*it)->peer())) (*it)->DetachPeer();
     form.DetachPeer();  // the form peer leaves forms_
   }
-  for (auto& [key, font] : fonts_) DeleteObject(font);
+  for (const MadeFont& made : fonts_) DeleteObject(made.handle);
 }
 
 void Backend::RegisterClasses() {
@@ -98,7 +96,7 @@ FormPeer& Backend::Realize(Form& form, HWND owner) {
   auto owned = std::make_unique<FormPeer>(*this, form);
   FormPeer& peer = *owned;
   form.AttachPeer(std::move(owned));
-  forms_.insert(&peer);
+  forms_.push_back(&peer);
   trace::Point("realize: start");
   peer.Create(owner);
   trace::Point("realize: form window created");
@@ -130,6 +128,10 @@ ControlPeer* Backend::PeerOf(HWND hwnd) const {
   return it == peers_.end() ? nullptr : it->second;
 }
 
+void Backend::FormGone(FormPeer* form) {
+  forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
+}
+
 FormPeer* Backend::FormOf(HWND top_level) const {
   return AsFormPeer(PeerOf(top_level));
 }
@@ -140,16 +142,17 @@ HFONT Backend::FontFor(const Font& font, int dpi) {
   const int pixels = std::max(1, font.height * dpi / 96);
   // A negative height asks for the em, a positive one for the whole cell.
   const int height = font.cell_height ? pixels : -pixels;
-  auto key = std::make_tuple(font.name, height, font.bold, font.italic, font.underline);
-  auto it = fonts_.find(key);
-  if (it != fonts_.end()) return it->second;
+  for (const MadeFont& made : fonts_)
+    if (made.height == height && made.bold == font.bold && made.italic == font.italic &&
+        made.underline == font.underline && made.name == font.name)
+      return made.handle;
   HFONT handle =
       CreateFontW(height, 0, 0, 0, font.bold ? FW_BOLD : FW_NORMAL, font.italic, font.underline,
                   FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                   DEFAULT_PITCH | FF_DONTCARE, W(font.name));
   if (!handle) handle = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   trace::Point("font created");
-  fonts_.emplace(key, handle);
+  fonts_.push_front({font.name, height, font.bold, font.italic, font.underline, handle});
   return handle;
 }
 
@@ -201,8 +204,9 @@ void Backend::CreateDeferredWhenIdle() {
   // which would count as waiting for input already.
   MSG msg;
   if (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_NOYIELD)) return;
-  for (FormPeer* form : std::vector<FormPeer*>(forms_.begin(), forms_.end()))
-    if (forms_.count(form) && form->has_deferred()) Guard([form] { form->CreateDeferred(); });
+  for (FormPeer* form : std::vector<FormPeer*>(forms_))
+    if (std::find(forms_.begin(), forms_.end(), form) != forms_.end() && form->has_deferred())
+      Guard([form] { form->CreateDeferred(); });
 }
 
 bool Backend::PumpMessage(HWND dialog) {

@@ -5,10 +5,9 @@
 
 #include <windows.h>
 
+#include <forward_list>
 #include <map>
-#include <tuple>
-#include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 #include "os/win32/wide_text.h"
 #include "ui/widgets.h"
@@ -43,9 +42,12 @@ class Backend {
   void CreateChildren(FormPeer& form, Control& parent, HWND parent_window);
   FormPeer* FormOf(HWND top_level) const;
   ControlPeer* PeerOf(HWND hwnd) const;
-  void Register(HWND hwnd, ControlPeer* peer) { peers_[hwnd] = peer; }
+  void Register(HWND hwnd, ControlPeer* peer) {
+    // A handle the system hands out again goes to the new peer.
+    if (auto [it, added] = peers_.insert({hwnd, peer}); !added) it->second = peer;
+  }
   void Unregister(HWND hwnd) { peers_.erase(hwnd); }
-  void FormGone(FormPeer* form) { forms_.erase(form); }
+  void FormGone(FormPeer* form);
 
   // A font for the control font (already resolved against the form's font) at a DPI. The
   // backend keeps it until it ends.
@@ -84,9 +86,18 @@ class Backend {
   HINSTANCE instance_;
   Utf16 title_;
   bool classes_registered_ = false;
-  std::unordered_map<HWND, ControlPeer*> peers_;
-  std::unordered_set<FormPeer*> forms_;
-  std::map<std::tuple<Utf16, int, bool, bool, bool>, HFONT> fonts_;
+  std::map<HWND, ControlPeer*> peers_;
+  std::vector<FormPeer*> forms_;  // in the order they were realized
+  // The fonts made so far, by what they were asked for: a form uses a handful.
+  struct MadeFont {
+    Utf16 name;
+    int height;  // as CreateFont takes it
+    bool bold;
+    bool italic;
+    bool underline;
+    HFONT handle;
+  };
+  std::forward_list<MadeFont> fonts_;
   bool quit_ = false;
   bool terminated_ = false;
 };

@@ -14,14 +14,12 @@
 namespace vx::ui::win32 {
 namespace {
 
-// Lets the peer handle a message of its own window, else the fallback (the default
-// processing). No exception leaves: Guard reports it.
-template <typename Fallback>
-LRESULT Dispatch(ControlPeer* peer, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
-                 Fallback fallback) {
+// Lets the peer handle a message of its own window: false when the window's default processing
+// is to handle it. No exception leaves: Guard reports it.
+bool Dispatch(ControlPeer* peer, HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam,
+              LRESULT& result) {
   bool handled = false;
-  LRESULT result = 0;
-  if (!peer->form_peer().live()) return fallback();
+  if (!peer->form_peer().live()) return false;
   if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST)
     peer->form_peer().RelayToHints(hwnd, msg, wparam, lparam);
   peer->backend().Guard([&] {
@@ -31,7 +29,7 @@ LRESULT Dispatch(ControlPeer* peer, HWND hwnd, UINT msg, WPARAM wparam, LPARAM l
       peer->ApplyPendingCaption();
     handled = peer->OnOwnMessage(msg, wparam, lparam, result);
   });
-  return handled ? result : fallback();
+  return handled;
 }
 
 }  // namespace
@@ -54,8 +52,9 @@ LRESULT CALLBACK ControlPeer::SystemControlProc(HWND hwnd, UINT msg, WPARAM wpar
     peer->WindowDestroyed();
     return CallWindowProcW(system, hwnd, msg, wparam, lparam);
   }
-  return Dispatch(peer, hwnd, msg, wparam, lparam,
-                  [&] { return CallWindowProcW(system, hwnd, msg, wparam, lparam); });
+  LRESULT result = 0;
+  if (Dispatch(peer, hwnd, msg, wparam, lparam, result)) return result;
+  return CallWindowProcW(system, hwnd, msg, wparam, lparam);
 }
 
 namespace {
@@ -90,8 +89,9 @@ LRESULT CALLBACK OwnWindowProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam
     peer->WindowDestroyed();
     return DefWindowProcW(hwnd, msg, wparam, lparam);
   }
-  return Dispatch(peer, hwnd, msg, wparam, lparam,
-                  [&] { return DefWindowProcW(hwnd, msg, wparam, lparam); });
+  LRESULT result = 0;
+  if (Dispatch(peer, hwnd, msg, wparam, lparam, result)) return result;
+  return DefWindowProcW(hwnd, msg, wparam, lparam);
 }
 
 ControlPeer::ControlPeer(Backend& backend, FormPeer* form, Control& control)
@@ -164,14 +164,9 @@ void ControlPeer::ApplyBounds() {
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-Font ControlPeer::ResolvedFont() const {
-  return form_->Resolve(control_.font());
-}
-
 void ControlPeer::ApplyFont() {
   if (!hwnd_ || !HasFont()) return;
-  HFONT font = backend_.FontFor(ResolvedFont(), form_->dpi());
-  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(form_->FontFor(control_.font())), TRUE);
 }
 
 void ControlPeer::ApplyVisible() {

@@ -106,7 +106,6 @@ class ControlPeer : public Peer {
   bool DispatchToChild(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result);
   void AttachWindow(HWND hwnd, bool subclass);
   void ApplyEnabled();
-  Font ResolvedFont() const;
   COLORREF TextColor() const;
   // For a window that draws on its parent: text drawn without a background of its own, and
   // the brush of the background beneath (the tab body on a themed page, else the face colour),

@@ -88,12 +88,12 @@ void FormPeer::Teardown() {
   if (hwnd_) DestroyWindow(hwnd_);
 }
 
-Font FormPeer::Resolve(const Font& font) const {
+HFONT FormPeer::FontFor(const Font& font) {
   Font resolved = font;
   const Font& base = model_.font();
   if (resolved.name.empty()) resolved.name = base.name.empty() ? Utf16(u"Tahoma") : base.name;
   if (resolved.height == 0) resolved.height = base.height ? base.height : 11;
-  return resolved;
+  return backend_.FontFor(resolved, dpi_);
 }
 
 template <typename F>
@@ -119,23 +119,22 @@ void FormPeer::WithMeasureDc(HFONT hfont, F&& use) {
 
 int FormPeer::CharacterHeight(const Font& font) {
   TEXTMETRICW metrics{};
-  WithMeasureDc(backend_.FontFor(Resolve(font), dpi_),
-                [&](HDC dc) { GetTextMetricsW(dc, &metrics); });
+  WithMeasureDc(FontFor(font), [&](HDC dc) { GetTextMetricsW(dc, &metrics); });
   return metrics.tmHeight;
 }
 
 int FormPeer::Measure(const Font& font, const Utf16& text) {
-  HFONT hfont = backend_.FontFor(Resolve(font), dpi_);
-  auto key = std::make_pair(hfont, text);
-  if (auto known = measured_.find(key); known != measured_.end()) return known->second;
+  HFONT hfont = FontFor(font);
+  // A text new for this font gets its entry now, and its width once measured.
+  auto [known, added] = measured_.insert({{hfont, text}, 0});
+  if (!added) return known->second;
   SIZE size{0, 0};
   WithMeasureDc(hfont, [&](HDC dc) {
     GetTextExtentPoint32W(dc, W(text), static_cast<int>(text.size()), &size);
   });
   // Back to pixels at 96 DPI, rounded up so that the scaled width holds the text.
-  const int width = static_cast<int>((static_cast<long long>(size.cx) * 96 + dpi_ - 1) / dpi_);
-  measured_.emplace(std::move(key), width);
-  return width;
+  known->second = static_cast<int>((static_cast<long long>(size.cx) * 96 + dpi_ - 1) / dpi_);
+  return known->second;
 }
 
 SIZE FormPeer::WindowSizeForClient() const {
@@ -277,7 +276,7 @@ void FormPeer::UpdateTool(ControlPeer& peer) {
   tool.hwnd = GetParent(peer.hwnd());
   tool.uId = reinterpret_cast<UINT_PTR>(peer.hwnd());
   SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-  Utf16 hint = peer.control().hint();
+  const Utf16& hint = peer.control().hint();
   if (hint.empty()) return;
   tool.lpszText = const_cast<wchar_t*>(W(hint));
   SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));

@@ -65,7 +65,8 @@ class FormPeer : public ControlPeer {
   int Measure(const Font& font, const Utf16& text);
   // The height of the font's characters (ascent and descent), in the window's pixels.
   int CharacterHeight(const Font& font);
-  Font Resolve(const Font& font) const;
+  // The handle of a control's font: resolved against the form's font, at the form's DPI.
+  HFONT FontFor(const Font& font);
 
   bool OnOwnMessage(UINT msg, WPARAM wparam, LPARAM lparam, LRESULT& result) override;
 

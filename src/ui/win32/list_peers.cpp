@@ -20,7 +20,7 @@ int ComboBoxPeer::ItemHeight() const {
   // Before the window has its font, its items are taken to be as high as the font's
   // characters, as the list makes them.
   int item = hwnd_ ? static_cast<int>(SendMessageW(hwnd_, CB_GETITEMHEIGHT, 0, 0))
-                   : form_->CharacterHeight(ResolvedFont());
+                   : form_->CharacterHeight(control_.font());
   return item > 0 ? item : form_->Scale(16);
 }
 

@@ -184,27 +184,27 @@ int RunMessageDialog(Backend& backend, const MessageDialogPlan& plan, int x, int
   if (!hwnd) throw Error(u"Cannot create the message dialog");
   NameWindow(hwnd, "MessageDialog");
 
-  auto child = [&](const wchar_t* cls, const Utf16& txt, DWORD child_style, int l, int t, int w,
-                   int h, int id, const std::string& name) {
-    HWND c = CreateWindowExW(0, cls, W(txt), WS_CHILD | WS_VISIBLE | child_style, l, t, w, h, hwnd,
+  auto child = [&](const wchar_t* cls, const wchar_t* txt, DWORD child_style, int l, int t, int w,
+                   int h, int id, std::string_view name) {
+    HWND c = CreateWindowExW(0, cls, txt, WS_CHILD | WS_VISIBLE | child_style, l, t, w, h, hwnd,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
     SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(font.font), FALSE);
     NameWindow(c, name);
     return c;
   };
   if (icon_size) {
-    HWND icon = child(L"STATIC", u"", SS_ICON, margin, margin, icon_size, icon_size, -1, "Image");
+    HWND icon = child(L"STATIC", L"", SS_ICON, margin, margin, icon_size, icon_size, -1, "Image");
     SendMessageW(icon, STM_SETICON,
                  reinterpret_cast<WPARAM>(LoadIconW(nullptr, IconResource(plan.icon))), 0);
   }
-  child(L"STATIC", plan.message, SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, text_left, margin, text.cx,
-        text.cy, -1, "Message");
+  child(L"STATIC", W(plan.message), SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, text_left, margin,
+        text.cx, text.cy, -1, "Message");
   HWND default_button = nullptr;
   int left = (client_w - row_w) / 2;
   for (int i = 0; i < count; ++i) {
     const DialogButton& b = plan.buttons[static_cast<size_t>(i)];
     DWORD s = WS_TABSTOP | (i == plan.default_button ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-    HWND c = child(L"BUTTON", b.caption, s, left, buttons_top, button_w, button_h,
+    HWND c = child(L"BUTTON", W(b.caption), s, left, buttons_top, button_w, button_h,
                    kFirstButtonId + i, b.name);
     if (i == plan.default_button) default_button = c;
     left += button_w + gap;

@@ -42,7 +42,7 @@ void PageControlPeer::RebuildTabs() {
   for (int i = 0; i < pages_.page_count(); ++i) {
     TabSheet& page = pages_.page(i);
     if (!page.tab_visible()) continue;
-    Utf16 caption = page.caption();
+    const Utf16& caption = page.caption();
     TCITEMW item{};
     item.mask = TCIF_TEXT;
     item.pszText = const_cast<wchar_t*>(W(caption));
@@ -57,7 +57,7 @@ void PageControlPeer::UpdateTabCaption(const TabSheet& page) {
   if (!hwnd_) return;
   for (size_t tab = 0; tab < tab_pages_.size(); ++tab) {
     if (&pages_.page(tab_pages_[tab]) != &page) continue;
-    Utf16 caption = page.caption();
+    const Utf16& caption = page.caption();
     TCITEMW item{};
     item.mask = TCIF_TEXT;
     item.pszText = const_cast<wchar_t*>(W(caption));

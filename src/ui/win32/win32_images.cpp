@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <initializer_list>
+#include <iterator>
 #include <utility>
-#include <vector>
 
 #include "base/trace.h"
 #include "ui/win32/common_controls.h"
@@ -83,14 +81,15 @@ class Canvas {
   int X(double units) const { return static_cast<int>(std::lround(units * scale_)); }
   POINT P(Pt p) const { return {X(p.x), X(p.y)}; }
 
-  void Polygon(std::initializer_list<Pt> points, COLORREF fill, COLORREF line, double width) {
-    std::vector<POINT> device;
-    for (Pt p : points) device.push_back(P(p));
-    Polygon(device, fill, line, width);
+  template <size_t N>
+  void Polygon(const Pt (&points)[N], COLORREF fill, COLORREF line, double width) {
+    POINT device[N];
+    for (size_t i = 0; i < N; ++i) device[i] = P(points[i]);
+    Polygon(device, static_cast<int>(N), fill, line, width);
   }
-  void Polygon(const std::vector<POINT>& points, COLORREF fill, COLORREF line, double width) {
+  void Polygon(const POINT* points, int count, COLORREF fill, COLORREF line, double width) {
     Select(fill, line, width);
-    ::Polygon(dc_, points.data(), static_cast<int>(points.size()));
+    ::Polygon(dc_, points, count);
     Unselect();
   }
   void Ellipse(double cx, double cy, double r, COLORREF fill, COLORREF line, double width) {
@@ -273,9 +272,9 @@ void DrawKey(Canvas& c, double cx, double cy, double angle, COLORREF body, COLOR
   const std::pair<double, double> blade[] = {{10, -6}, {64, -6}, {70, 0}, {64, 6}, {57, 6},
                                              {57, 15}, {50, 15}, {50, 6}, {44, 6}, {44, 12},
                                              {37, 12}, {37, 6},  {10, 6}};
-  std::vector<POINT> points;
-  for (auto [x, y] : blade) points.push_back(at(x, y));
-  c.Polygon(points, body, dark, 2.5);
+  POINT points[std::size(blade)];
+  for (size_t i = 0; i < std::size(blade); ++i) points[i] = at(blade[i].first, blade[i].second);
+  c.Polygon(points, static_cast<int>(std::size(blade)), body, dark, 2.5);
   c.Ellipse(cx, cy, 16, body, dark, 2.5);
   c.Ellipse(cx, cy, 9, kNone, RGB(255, 255, 255), 1.5);
 }
@@ -370,26 +369,9 @@ HIMAGELIST MakeButtonImageList(Image image, int size) {
   HBITMAP greyed = RenderImage(image, size, size, true);
   HIMAGELIST list = nullptr;
   if (normal && greyed) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    uint32_t* strip_bits = nullptr;
-    HBITMAP strip = CreateDib(dc, size * kStates, size, &strip_bits);
-    DIBSECTION normal_dib{};
-    DIBSECTION greyed_dib{};
-    if (strip && GetObject(normal, sizeof(normal_dib), &normal_dib) &&
-        GetObject(greyed, sizeof(greyed_dib), &greyed_dib)) {
-      auto* n = static_cast<const uint32_t*>(normal_dib.dsBm.bmBits);
-      auto* g = static_cast<const uint32_t*>(greyed_dib.dsBm.bmBits);
-      for (int s = 0; s < kStates; ++s) {
-        const uint32_t* src = s == kDisabled ? g : n;
-        for (int y = 0; y < size; ++y)
-          std::memcpy(strip_bits + y * size * kStates + s * size, src + y * size,
-                      sizeof(uint32_t) * static_cast<size_t>(size));
-      }
-      list = common_controls::ImageListCreate(size, size, ILC_COLOR32, kStates, 0);
-      if (list) common_controls::ImageListAdd(list, strip, nullptr);
-    }
-    if (strip) DeleteObject(strip);
-    DeleteDC(dc);
+    list = common_controls::ImageListCreate(size, size, ILC_COLOR32, kStates, 0);
+    for (int s = 0; list && s < kStates; ++s)
+      common_controls::ImageListAdd(list, s == kDisabled ? greyed : normal, nullptr);
   }
   if (normal) DeleteObject(normal);
   if (greyed) DeleteObject(greyed);
