@@ -2,6 +2,8 @@
 
 #include <iterator>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 #include "base/error.h"
 
@@ -39,10 +41,10 @@ class ExecutingScope {
 
 // The title as the dialog's buffer holds it: its first kTitleLimit characters, without half of
 // a surrogate pair at the cut.
-Utf16 TitleBuffer(const Utf16& title) {
+std::u16string_view TitleBuffer(std::u16string_view title) {
   if (title.size() <= TBrowseForFolderDialog::kTitleLimit) return title;
-  Utf16 cut = title.substr(0, TBrowseForFolderDialog::kTitleLimit);
-  if (cut.back() >= 0xD800 && cut.back() <= 0xDBFF) cut.pop_back();
+  std::u16string_view cut = title.substr(0, TBrowseForFolderDialog::kTitleLimit);
+  if (cut.back() >= 0xD800 && cut.back() <= 0xDBFF) cut.remove_suffix(1);
   return cut;
 }
 
@@ -104,7 +106,7 @@ os::WindowHandle TBrowseForFolderDialog::OwnerWindow() const {
 }
 
 bool TBrowseForFolderDialog::Execute() {
-  if (executing_) throw Error(u"Dialog is already executing");
+  RefuseWhileExecuting(u"Dialog is already executing");
   ExecutingScope executing(executing_);
 
   os::BrowseRequest request;
@@ -129,10 +131,11 @@ bool TBrowseForFolderDialog::Execute() {
   os::BrowseResult chosen = os_.folder_browser.Browse(request);
   if (!chosen.item) return false;
 
-  display_name_ = chosen.display_name;
+  display_name_ = std::move(chosen.display_name);
   image_index_ = chosen.image_index;
   Ansi path;
-  if (os_.folder_browser.PathFromItemIdList(chosen.item.get(), path)) folder_path_ = path;
+  if (os_.folder_browser.PathFromItemIdList(chosen.item.get(), path))
+    folder_path_ = std::move(path);
   selected_ = std::move(chosen.item);
   return true;
 }

@@ -14,21 +14,27 @@ constexpr uint16_t kCtrlAlt = 0x0600;
 }  // namespace
 
 TShortcutLink::TShortcutLink(std::string_view name, ui::Control* owner, os::Os& os)
-    : ui::Component(name, owner), os_(os) {}
+    : ui::Component(name, owner), os_(os) {
+  link_.show_command = kSwRestore;
+}
+
+Ansi TShortcutLink::HotKey() const {
+  return Ansi(1, link_.hot_key == 0 ? ' ' : static_cast<char>(link_.hot_key & 0xFF));
+}
 
 void TShortcutLink::SetHotKey(const Ansi& value) {
   // Bytes compare unsigned: a character of the code page's upper half is a key like any other.
   const auto first = value.empty() ? uint8_t{0} : static_cast<uint8_t>(value.front());
-  if (first < ' ')
-    hot_key_ = ' ';
+  if (first <= ' ')
+    link_.hot_key = 0;
   else if (first >= 'a' && first <= 'z')
-    hot_key_ = static_cast<char>(first - 'a' + 'A');
+    link_.hot_key = static_cast<uint16_t>(kCtrlAlt + first - 'a' + 'A');
   else
-    hot_key_ = static_cast<char>(first);
+    link_.hot_key = static_cast<uint16_t>(kCtrlAlt + first);
 }
 
 TShowCmd TShortcutLink::ShowCmd() const {
-  switch (show_command_) {
+  switch (link_.show_command) {
     case kSwShowMaximized:
       return scShowMaximized;
     case kSwShowMinNoActive:
@@ -41,30 +47,19 @@ TShowCmd TShortcutLink::ShowCmd() const {
 void TShortcutLink::SetShowCmd(TShowCmd value) {
   switch (value) {
     case scShowMaximized:
-      show_command_ = kSwShowMaximized;
+      link_.show_command = kSwShowMaximized;
       break;
     case scShowMinimized:
-      show_command_ = kSwShowMinNoActive;
+      link_.show_command = kSwShowMinNoActive;
       break;
     case scShowNormal:
-      show_command_ = kSwRestore;
+      link_.show_command = kSwRestore;
       break;
   }
 }
 
 void TShortcutLink::CreateShortcut() {
-  os::ShellLinkData link;
-  link.path = target_;
-  link.working_directory = working_dir_;
-  link.arguments = arguments_;
-  link.description = description_;
-  link.show_command = show_command_;
-  const auto key = static_cast<uint8_t>(hot_key_);
-  link.hot_key = key > ' ' ? static_cast<uint16_t>(kCtrlAlt + key) : uint16_t{0};
-  link.icon_location = icon_location_;
-  link.icon_index = icon_number_;
-
-  const os::ShellLinkResult result = os_.links.Save(link, os_.locale.FromAnsi(shortcut_file_));
+  const os::ShellLinkResult result = os_.links.Save(link_, os_.locale.FromAnsi(shortcut_file_));
   switch (result.stage) {
     case os::ShellLinkResult::Stage::Saved:
       return;

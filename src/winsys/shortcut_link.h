@@ -33,26 +33,26 @@ class TShortcutLink : public ui::Component {
   const Ansi& ShortcutFile() const { return shortcut_file_; }
   void SetShortcutFile(Ansi value) { shortcut_file_ = std::move(value); }
   // The file the shortcut starts or opens.
-  const Ansi& Target() const { return target_; }
-  void SetTarget(Ansi value) { target_ = std::move(value); }
-  const Ansi& WorkingDir() const { return working_dir_; }
-  void SetWorkingDir(Ansi value) { working_dir_ = std::move(value); }
+  const Ansi& Target() const { return link_.path; }
+  void SetTarget(Ansi value) { link_.path = std::move(value); }
+  const Ansi& WorkingDir() const { return link_.working_directory; }
+  void SetWorkingDir(Ansi value) { link_.working_directory = std::move(value); }
   // The shortcut's comment.
-  const Ansi& Description() const { return description_; }
-  void SetDescription(Ansi value) { description_ = std::move(value); }
-  const Ansi& Arguments() const { return arguments_; }
-  void SetArguments(Ansi value) { arguments_ = std::move(value); }
+  const Ansi& Description() const { return link_.description; }
+  void SetDescription(Ansi value) { link_.description = std::move(value); }
+  const Ansi& Arguments() const { return link_.arguments; }
+  void SetArguments(Ansi value) { link_.arguments = std::move(value); }
   // The file holding the icon; empty means the target's own icon.
-  const Ansi& IconLocation() const { return icon_location_; }
-  void SetIconLocation(Ansi value) { icon_location_ = std::move(value); }
+  const Ansi& IconLocation() const { return link_.icon_location; }
+  void SetIconLocation(Ansi value) { link_.icon_location = std::move(value); }
   // Index of the icon within IconLocation.
-  uint16_t IconNumber() const { return icon_number_; }
-  void SetIconNumber(uint16_t value) { icon_number_ = value; }
+  uint16_t IconNumber() const { return static_cast<uint16_t>(link_.icon_index); }
+  void SetIconNumber(uint16_t value) { link_.icon_index = value; }
 
   // The key that starts the shortcut together with Ctrl and Alt, as one character; a space
   // means none. Setting keeps the first character only, with a-z upper-cased; an empty value
   // or a control character (below the space) is stored as a space.
-  Ansi HotKey() const { return Ansi(1, hot_key_); }
+  Ansi HotKey() const;
   void SetHotKey(const Ansi& value);
 
   // Stored as the show command the shortcut carries: SW_SHOWMAXIMIZED (3) for
@@ -81,14 +81,9 @@ class TShortcutLink : public ui::Component {
 
   os::Os& os_;
   Ansi shortcut_file_;
-  Ansi target_;
-  Ansi working_dir_;
-  Ansi description_;
-  Ansi arguments_;
-  Ansi icon_location_;
-  char hot_key_ = ' ';
-  int show_command_ = 9;
-  uint16_t icon_number_ = 0;
+  // The properties as the link object takes them: the hot key with Ctrl and Alt (0 for none),
+  // the show command as the shell stores it.
+  os::ShellLinkData link_;
 };
 
 }  // namespace vx

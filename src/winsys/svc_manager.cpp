@@ -67,17 +67,15 @@ void TbtSvcMan::CloseServiceObject(os::ScHandle handle) {
   if (available_ && handle) LibraryHandle->CloseServiceHandle(handle);
 }
 
-Utf16 TbtSvcMan::Message(const char16_t* format, const Ansi& ServiceName) const {
-  Utf16 text(format);
-  const size_t at = text.find(u"%s");
-  return text.replace(at, 2, os_.locale.FromAnsi(ServiceName));
+void TbtSvcMan::Fail(const char16_t* lead, const Ansi& ServiceName) const {
+  throw Error(lead + os_.locale.FromAnsi(ServiceName));
 }
 
 TbtSvcMan::ServiceOwner TbtSvcMan::OpenService(const Ansi& ServiceName) {
   ServiceOwner service(
       *LibraryHandle,
       LibraryHandle->OpenServiceA(ManagerHandle, ServiceName.c_str(), os::kServiceAllAccess));
-  if (!service.get()) throw Error(Message(u"Can not access service: %s", ServiceName));
+  if (!service.get()) Fail(u"Can not access service: ", ServiceName);
   return service;
 }
 
@@ -90,21 +88,23 @@ void TbtSvcMan::RegisterService(const Ansi& ServiceName, const Ansi& DisplayName
           ManagerHandle, ServiceName.c_str(), DisplayName.c_str(), os::kServiceAllAccess,
           os::kServiceWin32OwnProcess, kStartTypes[StartType], os::kServiceErrorNormal,
           ImagePath.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
-  if (!service.get()) throw Error(Message(u"Can not register service: %s", ServiceName));
+  if (!service.get()) Fail(u"Can not register service: ", ServiceName);
 }
 
 void TbtSvcMan::UnregisterService(const Ansi& ServiceName) {
   if (!available_) return;
   ServiceOwner service = OpenService(ServiceName);
   if (LibraryHandle->DeleteService(service.get())) return;
+  const char16_t* lead = u"Can not unregister service: ";
   switch (LibraryHandle->LastError()) {
     case os::kErrorAccessDenied:
-      throw Error(Message(u"ERROR_ACCESS_DENIED.\rCan not unregister service: %s", ServiceName));
+      lead = u"ERROR_ACCESS_DENIED.\rCan not unregister service: ";
+      break;
     case os::kErrorInvalidHandle:
-      throw Error(Message(u"ERROR_INVALID_HANDLE.\rCan not unregister service: %s", ServiceName));
-    default:
-      throw Error(Message(u"Can not unregister service: %s", ServiceName));
+      lead = u"ERROR_INVALID_HANDLE.\rCan not unregister service: ";
+      break;
   }
+  Fail(lead, ServiceName);
 }
 
 uint32_t TbtSvcMan::GetServiceConfig(const Ansi& ServiceName, std::vector<uint8_t>& Config) {
@@ -129,10 +129,10 @@ bool TbtSvcMan::GetServiceStatus(const Ansi& ServiceName, os::ServiceStatus& Sta
 bool TbtSvcMan::LaunchService(const Ansi& ServiceName, const std::vector<Ansi>& Arguments) {
   if (!available_) return false;
   ServiceOwner service = OpenService(ServiceName);
-  // One zero-terminated copy of each argument, in the caller's order; no vector for none.
-  std::vector<Ansi> copies(Arguments);
-  std::vector<const char*> vector;
-  for (const Ansi& a : copies) vector.push_back(a.c_str());
+  // The arguments as zero-terminated texts, in the caller's order; no vector for none.
+  std::vector<const char*> vector(Arguments.size());
+  std::transform(Arguments.begin(), Arguments.end(), vector.begin(),
+                 [](const Ansi& a) { return a.c_str(); });
   if (!LibraryHandle->StartServiceA(service.get(), static_cast<uint32_t>(vector.size()),
                                     vector.empty() ? nullptr : vector.data()))
     return false;

@@ -82,8 +82,8 @@ class TbtSvcMan {
   // Status keeps what the last successful read (or, before any, the caller) put there.
   void WaitForServiceState(os::ScHandle ServiceHandle, uint32_t WantedState,
                            os::ServiceStatus& Status);
-  // The message for `format` ("...%s") with the service name put in.
-  Utf16 Message(const char16_t* format, const Ansi& ServiceName) const;
+  // Raises Error with the message `lead` followed by the service name.
+  [[noreturn]] void Fail(const char16_t* lead, const Ansi& ServiceName) const;
 
   os::Os& os_;
   // advapi32.dll with its entry points resolved.

@@ -308,10 +308,12 @@ TEST_F(Installation, TheLogNamesEverythingTheRunLeft) {
 
   // What the lines say was done to what, with success.
   std::set<std::wstring> named;
+  std::wstring program;  // the line that names the setup program and its version
   for (const std::vector<std::wstring>& line : lines) {
     ASSERT_GE(line.size(), 3u) << Narrow(line[0]);
     EXPECT_TRUE(std::regex_match(line[0], std::wregex(LR"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})")))
         << Narrow(line[0]);
+    if (line[1] == L"Setup" && line[2].rfind(L"Install.exe ", 0) == 0) program = line[2];
     if (line.size() < 4 || line[3] != L"ok") continue;
     const std::wstring& action = line[1];
     const std::wstring& target = line[2];
@@ -329,6 +331,9 @@ TEST_F(Installation, TheLogNamesEverythingTheRunLeft) {
     else if (action == L"Write registry value" || action == L"Register service")
       named.insert(before(L" = "));
   }
+
+  // The version is the one of the program's version resource.
+  EXPECT_EQ(Narrow(program), "Install.exe 1.0.0.0");
 
   // Every file the run left, read back from the machine.
   std::vector<std::wstring> left;

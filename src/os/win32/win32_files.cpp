@@ -241,7 +241,7 @@ ErrorCode Win32FileSystem::ReadFile(const Ansi& path, Bytes& data) const {
     if (read == 0) break;  // the file became shorter meanwhile
     done += read;
   }
-  buffer.resize(done);
+  buffer.erase(buffer.begin() + static_cast<std::ptrdiff_t>(done), buffer.end());
   data = std::move(buffer);
   return kErrorSuccess;
 }
@@ -444,10 +444,11 @@ Ansi Win32System::ProgramVersion() const {
     VS_FIXEDFILEINFO fixed;
     memcpy(&fixed, data + at, sizeof fixed);
     if (fixed.dwSignature != 0xFEEF04BD) continue;
-    return std::to_string(HIWORD(fixed.dwFileVersionMS)) + "." +
-           std::to_string(LOWORD(fixed.dwFileVersionMS)) + "." +
-           std::to_string(HIWORD(fixed.dwFileVersionLS)) + "." +
-           std::to_string(LOWORD(fixed.dwFileVersionLS));
+    char text[sizeof "65535.65535.65535.65535"];
+    const int length =
+        wsprintfA(text, "%u.%u.%u.%u", HIWORD(fixed.dwFileVersionMS), LOWORD(fixed.dwFileVersionMS),
+                  HIWORD(fixed.dwFileVersionLS), LOWORD(fixed.dwFileVersionLS));
+    return Ansi(text, length);
   }
   return {};
 }

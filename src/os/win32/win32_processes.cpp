@@ -21,6 +21,7 @@
 #include <shellapi.h>
 #include <tlhelp32.h>
 
+#include <array>
 #include <set>
 #include <utility>
 #include <vector>
@@ -113,17 +114,18 @@ BOOL CALLBACK CollectTopLevel(HWND window, LPARAM param) {
 
 // Every window of the process: top-level ones, message-only ones, and all their descendants.
 std::vector<HWND> WindowsOf(DWORD process_id) {
-  std::vector<HWND> roots;
-  WindowSearch search{process_id, &roots};
+  std::vector<HWND> windows;
+  WindowSearch search{process_id, &windows};
   EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&search));
   for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, nullptr); window;
        window = FindWindowExW(HWND_MESSAGE, window, nullptr, nullptr)) {
-    if (ProcessOfWindow(window) == process_id) roots.push_back(window);
+    if (ProcessOfWindow(window) == process_id) windows.push_back(window);
   }
-  std::vector<HWND> all = roots;
-  WindowSearch children{process_id, &all};
-  for (HWND root : roots) EnumChildWindows(root, CollectChild, reinterpret_cast<LPARAM>(&children));
-  return all;
+  // The descendants follow the roots in the same list.
+  const size_t roots = windows.size();
+  for (size_t i = 0; i < roots; ++i)
+    EnumChildWindows(windows[i], CollectChild, reinterpret_cast<LPARAM>(&search));
+  return windows;
 }
 
 // The start of the record explorer keeps for each icon button (the button's dwData points at
@@ -174,16 +176,14 @@ void ReadToolbarIcons(HWND toolbar, DWORD process_id, std::set<IconKey>& keys) {
 }
 
 // Explorer's notification toolbars: the taskbar's and the overflow window's.
-std::vector<HWND> NotificationToolbars() {
-  std::vector<HWND> toolbars;
+std::array<HWND, 2> NotificationToolbars() {
   HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
   HWND notify = tray ? FindWindowExW(tray, nullptr, L"TrayNotifyWnd", nullptr) : nullptr;
   HWND pager = notify ? FindWindowExW(notify, nullptr, L"SysPager", nullptr) : nullptr;
-  toolbars.push_back(pager ? FindWindowExW(pager, nullptr, L"ToolbarWindow32", nullptr) : nullptr);
+  HWND taskbar = pager ? FindWindowExW(pager, nullptr, L"ToolbarWindow32", nullptr) : nullptr;
   HWND overflow = FindWindowW(L"NotifyIconOverflowWindow", nullptr);
-  toolbars.push_back(overflow ? FindWindowExW(overflow, nullptr, L"ToolbarWindow32", nullptr)
-                              : nullptr);
-  return toolbars;
+  return {taskbar,
+          overflow ? FindWindowExW(overflow, nullptr, L"ToolbarWindow32", nullptr) : nullptr};
 }
 
 bool DeleteIcon(const IconKey& key) {
@@ -240,15 +240,6 @@ class Win32RunningProcess : public RunningProcess {
   DWORD id_;
 };
 
-// The full path of the process's program file; empty when it cannot be read.
-std::wstring ImagePath(HANDLE process) {
-  std::wstring path(32768, L'\0');
-  DWORD size = static_cast<DWORD>(path.size());
-  if (!QueryFullProcessImageNameW(process, 0, path.data(), &size)) return {};
-  path.resize(size);
-  return path;
-}
-
 }  // namespace
 
 // Paths are compared as the file system compares names: ordinal, ignoring case
@@ -260,6 +251,9 @@ std::unique_ptr<RunningProcess> Win32Processes::FindByProgramFile(const Ansi& pr
   Handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return nullptr;
   const DWORD self = GetCurrentProcessId();
+  // The full path of each process's program file is read into one buffer of the longest
+  // path the system has.
+  std::vector<wchar_t> image(32768);
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof(entry);
   for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
@@ -270,9 +264,9 @@ std::unique_ptr<RunningProcess> Win32Processes::FindByProgramFile(const Ansi& pr
     Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE,
                                FALSE, entry.th32ProcessID));
     if (!process) continue;
-    const std::wstring image = ImagePath(process.get());
-    if (!image.empty() &&
-        CompareStringOrdinal(image.data(), static_cast<int>(image.size()), W(wanted),
+    DWORD size = static_cast<DWORD>(image.size());
+    if (QueryFullProcessImageNameW(process.get(), 0, image.data(), &size) && size != 0 &&
+        CompareStringOrdinal(image.data(), static_cast<int>(size), W(wanted),
                              static_cast<int>(wanted.size()), TRUE) == CSTR_EQUAL)
       return std::make_unique<Win32RunningProcess>(std::move(process), entry.th32ProcessID);
   }
