@@ -11,6 +11,7 @@ namespace vx {
 class Error : public std::exception {
  public:
   explicit Error(Utf16 message);
+  explicit Error(const char16_t* message);
   const Utf16& message() const { return message_; }
   const char* what() const noexcept override { return utf8_.c_str(); }
 

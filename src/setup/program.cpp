@@ -81,11 +81,16 @@ Utf16 CourseText(Course course, const install::Unattended& unattended) {
 // The log's first lines: who runs, how, and as what.
 void LogStart(install::InstallationLog& log, const os::Os& os, std::string_view command_line,
               Course course, const install::Unattended& unattended) {
-  log.Note("Setup", u"Install.exe " + os.locale.FromAnsi(os.system.ProgramVersion()));
+  Utf16 text = u"Install.exe ";
+  text += os.locale.FromAnsi(os.system.ProgramVersion());
+  log.Note("Setup", text);
   log.Note("Command line", os.locale.FromAnsi(CommandLineForLog(command_line)));
   const uint16_t langid = os.locale.UserDefaultLangId();
-  log.Note("User language",
-           AsciiToUtf16(std::to_string(langid)) + u" (" + os.locale.LanguageName(langid) + u")");
+  text = AsciiToUtf16(DecimalDigits(langid));
+  text += u" (";
+  text += os.locale.LanguageName(langid);
+  text += u')';
+  log.Note("User language", text);
   log.Note("Course", CourseText(course, unattended));
 }
 

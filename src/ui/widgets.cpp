@@ -17,13 +17,13 @@ Form* Control::form() {
   return c->kind_ == Kind::Form ? static_cast<Form*>(c) : nullptr;
 }
 
-void Control::SetCaption(const Utf16& caption) {
+void Control::SetCaption(std::u16string_view caption) {
   if (caption_ == caption) return;
   caption_ = caption;
   Changed(Prop::Caption);
 }
 
-void Control::SetHint(const Utf16& hint) {
+void Control::SetHint(std::u16string_view hint) {
   if (hint_ == hint) return;
   hint_ = hint;
   Changed(Prop::Hint);
@@ -131,7 +131,7 @@ void Label::SetAutoSize(bool a) {
   AdjustSize();
 }
 
-void Label::SetCaption(const Utf16& caption) {
+void Label::SetCaption(std::u16string_view caption) {
   Control::SetCaption(caption);
   AdjustSize();
 }

@@ -126,9 +126,9 @@ class Control {
   Form* form();
 
   const Utf16& caption() const { return caption_; }
-  virtual void SetCaption(const Utf16& caption);
+  virtual void SetCaption(std::u16string_view caption);
   const Utf16& hint() const { return hint_; }
-  void SetHint(const Utf16& hint);
+  void SetHint(std::u16string_view hint);
   // The control's own enabled flag; the window is usable only when its parents are enabled too.
   bool enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
@@ -253,7 +253,7 @@ class Label : public Control {
   void SetAutoSize(bool a);
   bool word_wrap() const { return word_wrap_; }
   void SetWordWrap(bool w) { word_wrap_ = w; }
-  void SetCaption(const Utf16& caption) override;
+  void SetCaption(std::u16string_view caption) override;
   // Hand cursor and mouse enter/leave events (the licence link).
   bool is_link() const { return is_link_; }
   void SetLink(bool l) { is_link_ = l; }
