@@ -138,7 +138,7 @@ size() {
   if [[ -f $1 ]]; then
     local bytes
     bytes=$(stat -c %s "$1")
-    awk -v b="$bytes" 'BEGIN { printf "%.0f KiB (%d bytes)", b / 1024, b }'
+    awk -v b="$bytes" 'BEGIN { printf "%.1f KiB (%d bytes)", b / 1024, b }'
   else
     printf 'not built'
   fi
