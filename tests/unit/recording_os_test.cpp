@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "os/fake/fake_os.h"
+#include "unit/raised.h"
 #include "winsys/svc_manager.h"
 
 namespace vx::os {
@@ -38,15 +39,7 @@ class ListJournal : public Journal {
   const Locale& locale_;
 };
 
-// The message the call raises; empty when it raises nothing.
-Utf16 Raised(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Error& e) {
-    return e.message();
-  }
-  return {};
-}
+using test::Raised;
 
 class RecordingServices : public testing::Test {
  protected:

@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "os/fake/fake_os.h"
+#include "unit/raised.h"
 
 namespace vx {
 namespace {
@@ -21,15 +22,7 @@ const char* const kEntryPoints[] = {
     "CloseServiceHandle", "OpenServiceA",        "ControlService",        "QueryServiceStatus",
     "DeleteService",      "StartServiceA",       "EnumServicesStatusA",   "QueryServiceConfigA"};
 
-// The message the call raises; empty when it raises nothing.
-Utf16 Raised(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Error& e) {
-    return e.message();
-  }
-  return {};
-}
+using test::Raised;
 
 class SvcManager : public testing::Test {
  protected:
