@@ -17,7 +17,7 @@ namespace {
 // The wizard form's translation map, generated from lang/main_translation_map.json.
 constexpr char16_t kTranslationMapResource[] = u"MAIN_LANGDATA";
 
-const Utf16 kInformationLines[] = {
+const char16_t* const kInformationLines[] = {
     u"Vexora is a suite consisting of two programs, where one ",
     u"acts as a FTP-server and the other as administration where the ",
     u"server is configured.",

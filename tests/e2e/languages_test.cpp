@@ -20,6 +20,7 @@ struct PageTexts {
   // The headers of the three pages and the progress page's status text.
   std::vector<std::wstring> headers;
   std::wstring status;
+  std::wstring information;  // the first page's memo
 };
 
 const PageTexts kGerman{
@@ -33,7 +34,16 @@ const PageTexts kGerman{
      L"Da Vexora Suite aus zwei Programmen besteht, k\u00f6nnen Sie hier einige "
      L"Einstellungen anpassen.",
      L"Es wird empfohlen, die Konfiguration von Vexora mit einem Kennwort zu sch\u00fctzen."},
-    L"Dateien werden kopiert..."};
+    L"Dateien werden kopiert...",
+    L"Vexora ist eine Suite aus zwei Programmen: Das eine dient\r\n"
+    L"als FTP-Server, das andere als Administrationsprogramm,\r\n"
+    L"mit dem der Server konfiguriert wird.\r\n\r\n"
+    L"Sie k\u00f6nnen den Server auf einem Computer und die\r\n"
+    L"Administration auf einem anderen installieren, um die\r\n"
+    L"Fernwartung zu vereinfachen.\r\n\r\n"
+    L"Da es zwei getrennte Programme sind, kann der FTP-Server\r\n"
+    L"unabh\u00e4ngig vom grafischen Administrationsprogramm laufen.\r\n\r\n"
+    L"Weitere Hilfe finden Sie in den FAQ."};
 const PageTexts kItalian{
     L"Vexora Suite - Installazione",
     {L"Passo 1: Informazioni", L"Passo 2: Componenti", L"Passo 3: Sicurezza"},
@@ -46,7 +56,17 @@ const PageTexts kItalian{
      L"di queste impostazioni.",
      L"Si consiglia di proteggere con una password l'accesso alla "
      L"configurazione di Vexora."},
-    L"Copia dei file in corso..."};
+    L"Copia dei file in corso...",
+    L"Vexora \u00e8 una suite composta da due programmi: uno funge da\r\n"
+    L"server FTP, l'altro da programma di amministrazione con cui\r\n"
+    L"si configura il server.\r\n\r\n"
+    L"\u00c8 possibile installare il server su un computer e\r\n"
+    L"l'amministrazione su un altro, per semplificare la\r\n"
+    L"manutenzione remota.\r\n\r\n"
+    L"Poich\u00e9 si tratta di due programmi, il server FTP pu\u00f2\r\n"
+    L"funzionare indipendentemente dal programma di\r\n"
+    L"amministrazione grafico.\r\n\r\n"
+    L"Per ulteriore assistenza, consultare le FAQ."};
 const PageTexts kEnglish{L"Vexora Suite - Setup",
                          {L"Step 1: Information", L"Step 2: Components", L"Step 3: Security"},
                          L"Install Vexora",
@@ -58,7 +78,15 @@ const PageTexts kEnglish{L"Vexora Suite - Setup",
                           L"some of these settings.",
                           L"It is recommended that you use a password for accessing the "
                           L"configuration of Vexora."},
-                         L"Copying files..."};
+                         L"Copying files...",
+                         L"Vexora is a suite consisting of two programs, where one \r\n"
+                         L"acts as a FTP-server and the other as administration where the \r\n"
+                         L"server is configured.\r\n\r\n"
+                         L"You may want to install the server on one machine and the \r\n"
+                         L"administration on another, to simplify remote maintenance.\r\n\r\n"
+                         L"Since there are two programs, the FTP-server may run \r\n"
+                         L"independently of the graphical administration program.\r\n\r\n"
+                         L"For further help, please consult the FAQ."};
 
 void ExpectTexts(const Window& form, const PageTexts& t) {
   EXPECT_EQ(form.Text(), t.caption);
@@ -71,6 +99,7 @@ void ExpectTexts(const Window& form, const PageTexts& t) {
   EXPECT_EQ(form.Child(L"Label2").Text(), t.headers[1]);
   EXPECT_EQ(form.Child(L"Label3").Text(), t.headers[2]);
   EXPECT_EQ(form.Child(L"Label6").Text(), t.status);
+  EXPECT_EQ(form.Child(L"Information").Text(), t.information);
   // The licence link stays centred in its panel under every caption (to a pixel of rounding).
   RECT link = form.Child(L"License").BoundsIn(form);
   RECT panel = form.Child(L"Panel5").BoundsIn(form);

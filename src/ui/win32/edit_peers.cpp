@@ -1,6 +1,8 @@
 // Single-line edits and the read-only memo.
 #include "ui/win32/peers.h"
 
+#include <cstring>
+
 namespace vx::ui::win32 {
 namespace {
 
@@ -67,7 +69,25 @@ ControlPeer::WindowSpec MemoPeer::Spec() const {
 }
 
 void MemoPeer::ApplyState(Prop what) {
-  if (what == Prop::Text) SetWindowTextW(hwnd_, W(JoinLines(memo_.lines())));
+  if (what != Prop::Text) return;
+  const Utf16 text = JoinLines(memo_.lines());
+  // The whole text as a new buffer of the control's (EM_SETHANDLE), which lays out the new
+  // lines only: WM_SETTEXT first selects and replaces the old text, laying out its lines again
+  // to find what to repaint, and under Wine that costs more than the new text when the old
+  // one needed a fallback font (East Asian languages). The control owns the new buffer; the
+  // old one is ours to free once it is replaced.
+  const size_t bytes = (text.size() + 1) * sizeof(char16_t);
+  auto old = reinterpret_cast<HLOCAL>(SendMessageW(hwnd_, EM_GETHANDLE, 0, 0));
+  HLOCAL buffer = old ? LocalAlloc(LMEM_MOVEABLE, bytes) : nullptr;
+  if (void* at = buffer ? LocalLock(buffer) : nullptr) {
+    memcpy(at, text.c_str(), bytes);
+    LocalUnlock(buffer);
+    SendMessageW(hwnd_, EM_SETHANDLE, reinterpret_cast<WPARAM>(buffer), 0);
+    LocalFree(old);
+    return;
+  }
+  if (buffer) LocalFree(buffer);
+  SetWindowTextW(hwnd_, W(text));
 }
 
 }  // namespace vx::ui::win32
