@@ -77,14 +77,15 @@ void MemoPeer::ApplyState(Prop what) {
   // one needed a fallback font (East Asian languages). The control owns the new buffer; the
   // old one is ours to free once it is replaced.
   const size_t bytes = (text.size() + 1) * sizeof(char16_t);
-  auto old = reinterpret_cast<HLOCAL>(SendMessageW(hwnd_, EM_GETHANDLE, 0, 0));
-  HLOCAL buffer = old ? LocalAlloc(LMEM_MOVEABLE, bytes) : nullptr;
+  HLOCAL buffer = LocalAlloc(LMEM_MOVEABLE, bytes);
   if (void* at = buffer ? LocalLock(buffer) : nullptr) {
-    memcpy(at, text.c_str(), bytes);
+    std::memcpy(at, text.c_str(), bytes);
     LocalUnlock(buffer);
-    SendMessageW(hwnd_, EM_SETHANDLE, reinterpret_cast<WPARAM>(buffer), 0);
-    LocalFree(old);
-    return;
+    if (auto old = reinterpret_cast<HLOCAL>(SendMessageW(hwnd_, EM_GETHANDLE, 0, 0))) {
+      SendMessageW(hwnd_, EM_SETHANDLE, reinterpret_cast<WPARAM>(buffer), 0);
+      LocalFree(old);
+      return;
+    }
   }
   if (buffer) LocalFree(buffer);
   SetWindowTextW(hwnd_, W(text));
