@@ -64,8 +64,13 @@ MemoPeer::MemoPeer(Backend& backend, FormPeer* form, Memo& memo)
     : EditBoxPeer(backend, form, memo), memo_(memo) {}
 
 ControlPeer::WindowSpec MemoPeer::Spec() const {
-  return {WC_EDITW, ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, WS_EX_CLIENTEDGE,
-          JoinLines(memo_.lines())};
+  return {WC_EDITW, ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, WS_EX_CLIENTEDGE};
+}
+
+void MemoPeer::AfterCreate() {
+  // The text once the window has its font: made with the text, the control would lay it out
+  // twice, again when the font arrives.
+  if (!memo_.lines().empty()) ApplyState(Prop::Text);
 }
 
 void MemoPeer::ApplyState(Prop what) {

@@ -198,6 +198,7 @@ class MemoPeer : public EditBoxPeer {
 
  protected:
   WindowSpec Spec() const override;
+  void AfterCreate() override;
   void ApplyState(Prop what) override;
 
  private:
