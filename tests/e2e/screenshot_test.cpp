@@ -1,6 +1,7 @@
 // The capture path of the screenshot harness (hosts/screenshots.cpp, scripts/screenshots.sh):
 // a picture of the real wizard window is the window's size, shows more than one colour, and is
-// a PNG file whose checksums and image data a reader accepts.
+// a PNG file whose checksums and image data a reader accepts; the language list, dropped down,
+// paints its items.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -29,6 +30,14 @@ TEST(PngChecksums, MatchPublishedValues) {
   EXPECT_EQ(s::detail::Adler32(std::vector<uint8_t>(text.begin(), text.end())), 0x11E60398u);
 }
 
+size_t Colours(const s::Image& image) {
+  std::set<uint32_t> seen;
+  for (size_t i = 0; i + 2 < image.rgb.size(); i += 3)
+    seen.insert((uint32_t{image.rgb[i]} << 16) | (uint32_t{image.rgb[i + 1]} << 8) |
+                image.rgb[i + 2]);
+  return seen.size();
+}
+
 using Screenshot = InstallExeTest;
 
 TEST_F(Screenshot, OfTheWizardIsAReadablePngOfTheWindow) {
@@ -41,11 +50,7 @@ TEST_F(Screenshot, OfTheWizardIsAReadablePngOfTheWindow) {
   size_t colours = 0;
   WaitUntil([&] {
     image = s::Capture(form.handle());
-    std::set<uint32_t> seen;
-    for (size_t i = 0; i + 2 < image.rgb.size(); i += 3)
-      seen.insert((uint32_t{image.rgb[i]} << 16) | (uint32_t{image.rgb[i + 1]} << 8) |
-                  image.rgb[i + 2]);
-    colours = seen.size();
+    colours = Colours(image);
     return colours > 16;
   });
   EXPECT_GT(colours, 16u) << "the picture is nearly one colour: the screen was not read";
@@ -100,6 +105,35 @@ TEST_F(Screenshot, OfTheWizardIsAReadablePngOfTheWindow) {
                    image.rgb.begin() + static_cast<ptrdiff_t>(row * static_cast<size_t>(y))))
         << "row " << y;
   }
+  form.PostClose();
+  ExpectExitCode(0);
+}
+
+// The language list, dropped down, paints its items: it paints none while it is told not to
+// redraw, as it is while its items are filled in.
+TEST_F(Screenshot, TheLanguageListDroppedDownShowsItsItems) {
+  Window form = Start(L"").WaitForWindow(L"Main");
+  const HWND languages = form.Child(L"cbLanguage").handle();
+  SendMessageW(languages, CB_SHOWDROPDOWN, TRUE, 0);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(form.handle(), &pid);
+  HWND list = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (HWND w = FindWindowExW(nullptr, nullptr, L"ComboLBox", nullptr); w;
+         w = FindWindowExW(nullptr, w, L"ComboLBox", nullptr)) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(w, &owner);
+      if (owner == pid && IsWindowVisible(w)) list = w;
+    }
+    return list != nullptr;
+  })) << "the language list did not drop down";
+  size_t list_colours = 0;
+  WaitUntil([&] {
+    list_colours = Colours(s::Capture(list));
+    return list_colours > 8;
+  });
+  EXPECT_GT(list_colours, 8u) << "the dropped-down language list shows no items";
+  SendMessageW(languages, CB_SHOWDROPDOWN, FALSE, 0);
   form.PostClose();
   ExpectExitCode(0);
 }

@@ -42,9 +42,12 @@ void ComboBoxPeer::ApplyFont() {
 }
 
 void ComboBoxPeer::ApplyItems() {
+  // The list updates its scroll bar and repaints once for all the items, not once for each.
+  SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0);
   SendMessageW(hwnd_, CB_RESETCONTENT, 0, 0);
   for (const Utf16& item : combo_.items())
     SendMessageW(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(item)));
+  SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
   SendMessageW(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(combo_.item_index()), 0);
 }
 
