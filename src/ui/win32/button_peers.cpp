@@ -71,7 +71,14 @@ void ButtonPeer::ApplyLayout() {
 }
 
 void ButtonPeer::ApplyCaption() {
-  SetWindowTextW(hwnd_, W(button_.caption()));
+  // While the form's painting is held the text alone, through the default procedure: the
+  // button's own handling of a new text repaints it at once, which it cannot do now, and the
+  // form repaints everything when it is allowed to again. Under Wine that handling costs two
+  // trips to the server and a look at the display's events for each caption.
+  if (form_->painting_held())
+    DefWindowProcW(hwnd_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(W(button_.caption())));
+  else
+    SetWindowTextW(hwnd_, W(button_.caption()));
 }
 
 void ButtonPeer::ApplyImage() {
