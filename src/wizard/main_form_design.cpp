@@ -30,9 +30,6 @@ const char16_t* const kInformationLines[] = {
     u"",
     u"For further help, please consult the FAQ.",
 };
-}  // namespace
-
-namespace {
 
 // The controls in the order the form definition makes them; a control's parent is named by
 // its place here (kForm: the form itself).
