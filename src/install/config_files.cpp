@@ -1,6 +1,7 @@
 #include "install/config_files.h"
 
 #include "base/error.h"
+#include "install/transaction.h"
 #include "lang/catalogue.h"
 
 namespace vx::install {
@@ -11,8 +12,7 @@ void SuiteConfigFiles::WriteAdminAccount(const Ansi& server_folder, const Utf16&
   lines.push_back("Password=" + os_.locale.ToAnsi(password));
   lines.push_back("Realname=" + os_.locale.ToAnsi(languages_.GetConstant("SPsychic")));
   lines.emplace_back("[Admin]");
-  const Ansi folder = server_folder + "accounts\\";
-  Write(folder, folder + "Admin.uac", lines);
+  Write(server_folder + "accounts\\Admin.uac", lines);
 }
 
 void SuiteConfigFiles::UpdateServerSettings(const Ansi& server_folder, const Ansi& admin_folder,
@@ -25,14 +25,14 @@ void SuiteConfigFiles::UpdateServerSettings(const Ansi& server_folder, const Ans
     AddHeaderIfMissing(os_.locale, lines, "[Vexora Administration Location]",
                        "\"" + admin_folder + "VexoraAdmin.exe\"");
   SetHeaderValue(os_.locale, lines, "[Vexora GUI Language]", CurrentLangId());
-  Write(server_folder, path, lines);
+  Write(path, lines);
 }
 
 void SuiteConfigFiles::UpdateAdminPreferences(const Ansi& admin_folder) const {
   const Ansi path = admin_folder + "Preferences.ini";
   LineList lines = ReadIfExists(path);
   SetHeaderValue(os_.locale, lines, "[Language]", CurrentLangId());
-  Write(admin_folder, path, lines);
+  Write(path, lines);
 }
 
 LineList SuiteConfigFiles::ReadIfExists(const Ansi& path) const {
@@ -46,32 +46,33 @@ LineList SuiteConfigFiles::ReadIfExists(const Ansi& path) const {
   return SplitLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-void SuiteConfigFiles::Write(const Ansi& folder, const Ansi& path, const LineList& lines) const {
+void SuiteConfigFiles::Write(const Ansi& path, const LineList& lines) const {
   const Ansi text = JoinLines(lines);
   const os::Bytes data(text.begin(), text.end());
+  if (changes_)
+    if (const os::ErrorCode code = changes_->KeepFile(path))
+      throw Error(FileError(u"Cannot create file", path, code));
   // The new text goes to a file of a new name beside the old one (on its volume, so that the
   // replacement is one step), and is on the disk before it takes the old file's place.
-  Ansi temporary;
-  os::ErrorCode code = os_.files.CreateTemporaryFile(folder, "vx", temporary);
+  const Ansi temporary =
+      changes_ ? changes_->StagingName(path) : FreeStagingName(os_.files, path);
+  os::ErrorCode code = os_.files.WriteFile(temporary, data);
+  bool refused = false;
   if (!code) {
-    code = os_.files.WriteFile(temporary, data);
-    bool refused = false;
-    if (!code) {
-      code = os_.files.ReplaceFile(temporary, path);
-      if (!code) return;  // the temporary file is the file now
-      refused = code == os::kErrorSharingViolation || code == os::kErrorAccessDenied ||
-                code == os::kErrorUnableToRemoveReplaced;
-    }
-    os_.files.DeleteFile(temporary);
-    if (refused) {
-      // Another program keeps the file open, sharing writing but not deleting (a backup or
-      // indexing program, a viewer): it cannot be replaced, but it can be written in place.
-      // That write is not one step (an interruption half way would leave the file partly
-      // written), so it is only the way out where the replacement is refused. A file held
-      // without any sharing refuses this too, and stays an error.
-      const os::ErrorCode in_place = os_.files.RewriteFile(path, data);
-      if (in_place != os::kErrorFileNotFound) code = in_place;
-    }
+    code = os_.files.ReplaceFile(temporary, path);
+    if (!code) return;  // the temporary file is the file now
+    refused = code == os::kErrorSharingViolation || code == os::kErrorAccessDenied ||
+              code == os::kErrorUnableToRemoveReplaced;
+  }
+  os_.files.DeleteFile(temporary);
+  if (refused) {
+    // Another program keeps the file open, sharing writing but not deleting (a backup or
+    // indexing program, a viewer): it cannot be replaced, but it can be written in place.
+    // That write is not one step (an interruption half way would leave the file partly
+    // written), so it is only the way out where the replacement is refused. A file held
+    // without any sharing refuses this too, and stays an error.
+    const os::ErrorCode in_place = os_.files.RewriteFile(path, data);
+    if (in_place != os::kErrorFileNotFound) code = in_place;
   }
   if (code) throw Error(FileError(u"Cannot create file", path, code));
 }

@@ -24,11 +24,15 @@ class TLanguageCatalogue;
 
 namespace vx::install {
 
+class Transaction;
+
 class SuiteConfigFiles {
  public:
-  // `languages` gives the current LANGID and texts at each call.
-  SuiteConfigFiles(os::Os& os, const lang::TLanguageCatalogue& languages)
-      : os_(os), languages_(languages) {}
+  // `languages` gives the current LANGID and texts at each call. With `changes`, each file is
+  // kept for the run's undo before it is written, and its new text's name noted.
+  SuiteConfigFiles(os::Os& os, const lang::TLanguageCatalogue& languages,
+                   Transaction* changes = nullptr)
+      : os_(os), languages_(languages), changes_(changes) {}
 
   // Writes server_folder + "accounts\Admin.uac" anew: "Username=Admin", "Password=" and the
   // password as typed, "Realname=" and the current text of "SPsychic", "[Admin]". The folder
@@ -45,14 +49,15 @@ class SuiteConfigFiles {
  private:
   // The file's lines; none when it does not exist.
   LineList ReadIfExists(const Ansi& path) const;
-  // Writes the file at `path` in `folder` (which ends in a backslash).
-  void Write(const Ansi& folder, const Ansi& path, const LineList& lines) const;
+  // Writes the file at `path`.
+  void Write(const Ansi& path, const LineList& lines) const;
   Ansi CurrentLangId() const;
   // `what` ("Cannot open file") with the path in quotes and the system's text for `code`.
   Utf16 FileError(const char16_t* what, const Ansi& path, os::ErrorCode code) const;
 
   os::Os& os_;
   const lang::TLanguageCatalogue& languages_;
+  Transaction* changes_;
 };
 
 }  // namespace vx::install

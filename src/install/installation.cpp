@@ -7,6 +7,7 @@
 #include "install/copy_install_file.h"
 #include "install/internet_shortcut.h"
 #include "install/run_lock.h"
+#include "install/transaction.h"
 #include "lang/message_dialog.h"
 #include "winsys/special_folder.h"
 #include "install/config_files.h"
@@ -17,8 +18,6 @@
 namespace vx::install {
 namespace {
 
-constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-constexpr char kServiceKey[] = "SYSTEM\\CurrentControlSet\\Services\\VexoraSvc";
 constexpr char16_t kRegistrationRefused[] = u"Can not register service: VexoraSvc";
 // What the server program is started with to run as the service.
 constexpr char kServiceSwitch[] = " /service";
@@ -33,13 +32,26 @@ Ansi PathIn(const Ansi& folder, std::string_view name) {
   return path;
 }
 
-// Sets the string value `name` of `key`; a value that cannot be set stops the run.
-void WriteValue(const os::Locale& locale, os::RegistryKey& key, const char* name,
-                const Ansi& value) {
+// Sets the string value `name` of `key` (the key `subkey`), kept first for the undo; a value
+// that cannot be set stops the run.
+void WriteValue(const os::Locale& locale, Transaction& changes, os::RegistryKey& key,
+                const char* subkey, const char* name, const Ansi& value) {
   const Ansi value_name = name;
+  changes.KeepValue(key, subkey, value_name);
   if (key.WriteString(value_name, value))
     throw Error(u"Failed to set data for '" + locale.FromAnsi(value_name) + u"'");
 }
+
+// What the user's Abort raises inside the run: the run's changes are undone before the process
+// ends as cancelled.
+struct Cancelled {};
+
+// The payload files each program needs (the FAQ is optional).
+constexpr const char* kServerPayload[] = {"Vexora.exe",        "InstallService.bat",
+                                          "UninstallService.bat", "StartService.bat",
+                                          "StopService.bat",   "Uninstall.exe",
+                                          "LICENSE.htm"};
+constexpr const char* kAdminPayload[] = {"VexoraAdmin.exe", "Uninstall.exe", "LICENSE.htm"};
 
 Utf16 AnswerName(int answer) {
   switch (answer) {
@@ -80,18 +92,35 @@ int Ask(const InstallationContext& c, const Utf16& message, TMsgDlgType type,
 class Run {
  public:
   Run(const InstallationContext& context, InstallationView& view)
-      : c_(context), os_(context.os), view_(view), choices_(view.Choices()) {}
+      : c_(context), os_(context.os), view_(view), choices_(view.Choices()), changes_(context) {}
 
   void Execute() {
     if (c_.unattended.log) c_.unattended.log->Note("Installation", ChoicesText());
     view_.BeginProgress();
     // Another run of the setup finishes first; given back however this run ends.
     const RunLock lock(os_, c_.app);
-    step_ = choices_.install_server == choices_.install_admin ? 10 : 20;
-    group_ = InShellFolder(c_.shortcuts.ProgramsFolder(), "Vexora Suite\\");
-    os_.files.CreateDirectories(group_);
-    if (choices_.install_server) InstallServer();
-    if (choices_.install_admin) InstallAdministration();
+    // What a run that was killed left half done is undone before anything else.
+    FinishUnfinishedRunLocked(c_);
+    try {
+      CheckPayload();
+      step_ = choices_.install_server == choices_.install_admin ? 10 : 20;
+      group_ = InShellFolder(c_.shortcuts.ProgramsFolder(), "Vexora Suite\\");
+      changes_.CreateFolders(group_);
+      if (choices_.install_server) InstallServer();
+      if (choices_.install_admin) InstallAdministration();
+      changes_.Commit();
+    } catch (const Cancelled&) {
+      if (std::optional<Utf16> failure = changes_.Undo()) throw Error(*failure);
+      if (c_.unattended.log) c_.unattended.log->End(kExitUserCancelled, u"cancelled by the user");
+      os_.system.ExitProcess(kExitUserCancelled);
+    } catch (const Error& e) {
+      // The error is told once the machine is as it was.
+      Failed(e.message());
+      throw;
+    } catch (const std::exception& e) {
+      Failed(os_.locale.FromAnsi(e.what()));
+      throw;
+    }
     view_.CompleteProgress(c_.languages.GetConstant("SInstallationComplete"));
     if (c_.unattended.log) c_.unattended.log->Note("Installation", u"complete");
   }
@@ -107,8 +136,56 @@ class Run {
   Ansi CreateInstallationFolder(const Utf16& text) {
     const Ansi folder = Folder(text);
     if (folder.empty()) throw Error(u"Unable to create directory");
-    os_.files.CreateDirectories(folder);
+    changes_.CreateFolders(folder);
     return WithTrailingBackslash(folder, os_.locale);
+  }
+
+  // The run ends with an error: logged, and every change undone. An undo that fails leaves its
+  // journal for the next run; the error told stays the one that ended the run.
+  void Failed(const Utf16& text) {
+    if (c_.unattended.log) c_.unattended.log->Note("Error", text);
+    changes_.Undo();
+  }
+
+  // Every payload file the chosen programs need is there before anything is changed.
+  void CheckPayload() {
+    auto check = [&](const auto& names) {
+      for (const char* name : names) {
+        if (os_.files.FileExists(name)) continue;
+        Utf16 text = u"Cannot open file \"";
+        text += os_.locale.FromAnsi(os_.files.FullPathName(name));
+        text += u"\". ";
+        text += os_.locale.FromAnsi(os_.system.ErrorMessage(os::kErrorFileNotFound));
+        throw Error(text);
+      }
+    };
+    if (choices_.install_server) check(kServerPayload);
+    if (choices_.install_admin) check(kAdminPayload);
+  }
+
+  // The payload file `name` copied to `destination`, which is kept first for the undo. A copy
+  // that cannot be made stops the run.
+  void Copy(const Ansi& name, const Ansi& destination) {
+    if (os_.files.SameFile(name, destination)) return;  // installed into the payload's folder
+    Keep(destination);
+    if (const os::ErrorCode code = CopyInstallFile(os_, name, destination))
+      throw CopyError(os_.files.FullPathName(name), destination, code);
+  }
+
+  // Kept for the undo before it is changed; a copy that cannot be set aside stops the run.
+  void Keep(const Ansi& path) {
+    if (const os::ErrorCode code = changes_.KeepFile(path))
+      throw CopyError(path, path + ".vxbak", code);
+  }
+
+  Error CopyError(const Ansi& from, const Ansi& to, os::ErrorCode code) const {
+    Utf16 text = u"Cannot copy file \"";
+    text += os_.locale.FromAnsi(from);
+    text += u"\" to \"";
+    text += os_.locale.FromAnsi(to);
+    text += u"\". ";
+    text += os_.locale.FromAnsi(os_.system.ErrorMessage(code));
+    return Error(text);
   }
 
   void Step() { view_.StepProgress(step_); }
@@ -156,16 +233,17 @@ class Run {
   void ReplaceFile(const Ansi& folder, const Ansi& name) {
     const Ansi path = PathIn(folder, name);
     if (os_.files.SameFile(name, path)) return;
+    Keep(path);
     os_.files.DeleteFile(path);
-    CopyInstallFile(os_, name, path);
+    Copy(name, path);
   }
 
   // Installs the program `name` into `folder` over a copy that may be running; returns the
   // installed program's path.
   Ansi InstallProgram(const Ansi& folder, const char* name, ProgramVariant variant) {
     Ansi path = PathIn(folder, name);
-    ReplaceRunningProgram(c_, path, variant);
-    CopyInstallFile(os_, name, path);
+    ReplaceRunningProgram(c_, changes_, path, variant);
+    Copy(name, path);
     return path;
   }
 
@@ -177,6 +255,7 @@ class Run {
   void Shortcut(Ansi file, const Ansi& target, const Ansi& working_dir,
                 TShowCmd show = scShowNormal) {
     TShortcutLink& link = c_.shortcuts;
+    Keep(file);
     link.SetShortcutFile(std::move(file));
     link.SetTarget(target);
     link.SetWorkingDir(working_dir);
@@ -197,17 +276,17 @@ class Run {
 
   void InstallServer() {
     const Ansi s = CreateInstallationFolder(choices_.server_folder);
-    os_.files.CreateDirectories(s + "accounts");
+    changes_.CreateFolders(s + "accounts");
     Step();
     const Ansi program = InstallProgram(s, "Vexora.exe", ProgramVariant::Server);
     Step();
     for (const char* batch :
          {"InstallService.bat", "UninstallService.bat", "StartService.bat", "StopService.bat"})
-      CopyInstallFile(os_, batch, s + batch);
+      Copy(batch, s + batch);
     InstallWithShortcut(s, "Uninstall.exe", "Uninstall.lnk");
     InstallWithShortcut(s, "LICENSE.htm", "LICENSE.lnk");
     Step();
-    SuiteConfigFiles config(os_, c_.languages);
+    SuiteConfigFiles config(os_, c_.languages, &changes_);
     if (choices_.create_admin) config.WriteAdminAccount(s, choices_.admin_password);
     config.UpdateServerSettings(s, AdminFolderText(), choices_.install_admin);
     Step();
@@ -233,17 +312,19 @@ class Run {
       if (!c_.services) throw Error(kNoServiceManager);
       // The manager keeps the command line it was given until the next restart of Windows,
       // whatever the key says later: it gets the complete one, with the service switch.
-      c_.services->RegisterService(kServiceName, "Vexora", "\"" + program + "\"" + kServiceSwitch,
-                                   ssAutomatic);
+      const Ansi command_line = "\"" + program + "\"" + kServiceSwitch;
+      changes_.RegisteringService(kServiceName, command_line);
+      c_.services->RegisterService(kServiceName, "Vexora", command_line, ssAutomatic);
+      changes_.ServiceRegistered(kServiceName);
       std::unique_ptr<os::RegistryKey> key;
-      if (!os_.registry.CreateKey(kServiceKey, os::kKeyRead | os::kKeyWrite, key)) {
+      if (!os_.registry.CreateKey(kServiceKeyPath, os::kKeyRead | os::kKeyWrite, key)) {
         Ansi image_path;  // a missing value reads as empty
         const os::ErrorCode read = key->ReadString("ImagePath", image_path);
         if (read && read != os::kErrorFileNotFound)
           throw Error(u"Failed to get data for 'ImagePath'");
         if (!image_path.ends_with(kServiceSwitch)) image_path += kServiceSwitch;
-        WriteValue(os_.locale, *key, "ImagePath", image_path);
-        WriteValue(os_.locale, *key, "Description",
+        WriteValue(os_.locale, changes_, *key, kServiceKeyPath, "ImagePath", image_path);
+        WriteValue(os_.locale, changes_, *key, kServiceKeyPath, "Description",
                    os_.locale.ToAnsi(c_.languages.GetConstant("SServiceDescription")));
       }
       link.SetIconLocation(program);
@@ -259,24 +340,19 @@ class Run {
   }
 
   void RemoveService(const Ansi& s, const Ansi& program) {
-    if (c_.services) {
-      try {
-        // A running service is only marked for deletion; the system removes it when it stops.
-        c_.services->UnregisterService(kServiceName);
-      } catch (const Error&) {
-        // No such service, or no rights: there is nothing more to do about it here.
-      }
-    }
+    // Removed once the run has succeeded: a service that is gone cannot be brought back.
+    if (c_.services) changes_.RemoveServiceOnCommit(kServiceName);
     Shortcut(PathIn(group_, "Vexora.lnk"), program, s);
   }
 
   // The server starts with Windows either as the service or through the Run key, never both.
   void Autostart(const Ansi& program) {
     std::unique_ptr<os::RegistryKey> key;
-    if (os_.registry.CreateKey(kRunKey, os::kKeyAllAccess, key)) return;
+    if (os_.registry.CreateKey(kRunKeyPath, os::kKeyAllAccess, key)) return;
     if (!choices_.system_service && choices_.load_server) {
-      WriteValue(os_.locale, *key, "Vexora", "\"" + program + "\"");
+      WriteValue(os_.locale, changes_, *key, kRunKeyPath, "Vexora", "\"" + program + "\"");
     } else {
+      changes_.KeepValue(*key, kRunKeyPath, "Vexora");
       key->DeleteValue("Vexora");
     }
   }
@@ -289,15 +365,18 @@ class Run {
     InstallWithShortcut(a, "Uninstall.exe", "Uninstall.lnk");
     const Ansi faq = FaqFile();
     if (os_.files.FileExists(faq)) InstallWithShortcut(a, faq, "Vexora Suite FAQ.lnk");
-    WriteInternetShortcut(os_, PathIn(group_, "Vexora Suite Online.url"), kSuiteWebAddress);
+    const Ansi url = PathIn(group_, "Vexora Suite Online.url");
+    Keep(url);
+    WriteInternetShortcut(os_, url, kSuiteWebAddress);
     InstallWithShortcut(a, "LICENSE.htm", "LICENSE.lnk");
     Step();
-    SuiteConfigFiles(os_, c_.languages).UpdateAdminPreferences(a);
+    SuiteConfigFiles(os_, c_.languages, &changes_).UpdateAdminPreferences(a);
     Ansi startup_link = InShellFolder(c_.shortcuts.StartupFolder(), "Vexora Administration.lnk");
     if (choices_.load_admin) {
       c_.shortcuts.SetDescription(AdminDescription());
       Shortcut(std::move(startup_link), program, a, scShowMinimized);
     } else {
+      Keep(startup_link);
       os_.files.DeleteFile(startup_link);
     }
     if (choices_.admin_desktop_shortcut) {
@@ -325,6 +404,7 @@ class Run {
   os::Os& os_;
   InstallationView& view_;
   const SetupChoices choices_;
+  Transaction changes_;
   int step_ = 10;
   Ansi group_;
 };
@@ -332,16 +412,11 @@ class Run {
 }  // namespace
 
 void RunInstallation(const InstallationContext& context, InstallationView& view) {
-  try {
-    Run(context, view).Execute();
-  } catch (const Error& e) {
-    if (context.unattended.log) context.unattended.log->Note("Error", e.message());
-    throw;
-  }
+  Run(context, view).Execute();
 }
 
-void ReplaceRunningProgram(const InstallationContext& context, const Ansi& path,
-                           ProgramVariant variant) {
+void ReplaceRunningProgram(const InstallationContext& context, Transaction& changes,
+                           const Ansi& path, ProgramVariant variant) {
   os::Os& os = context.os;
   // The payload's own program file, where the run installs into the payload's folder: it is
   // the file to install, not an installed copy in use.
@@ -349,7 +424,15 @@ void ReplaceRunningProgram(const InstallationContext& context, const Ansi& path,
     return;
   // A file that cannot be deleted is taken to be in use by its running program.
   for (int passes = 0; os.files.FileExists(path);) {
-    if (os.files.DeleteFile(path) == os::kErrorSuccess) continue;
+    // Set aside for the undo first; a file that cannot even be read is in use as well.
+    const os::ErrorCode kept = changes.KeepFile(path);
+    if (kept && kept != os::kErrorSharingViolation && kept != os::kErrorAccessDenied) {
+      Utf16 text = u"Cannot copy file \"" + os.locale.FromAnsi(path) + u"\" to \"" +
+                   os.locale.FromAnsi(path + ".vxbak") + u"\". ";
+      text += os.locale.FromAnsi(os.system.ErrorMessage(kept));
+      throw Error(text);
+    }
+    if (!kept && os.files.DeleteFile(path) == os::kErrorSuccess) continue;
     // An unattended run that could not end the program gives up rather than try for ever.
     if (context.unattended.suppress_dialogs && passes++ == kUnattendedPasses)
       throw Error(u"The program \"" + os.locale.FromAnsi(path) +
@@ -357,13 +440,20 @@ void ReplaceRunningProgram(const InstallationContext& context, const Ansi& path,
     const char* message = variant == ProgramVariant::Server ? "SServerRunning" : "SAdminRunning";
     const int answer = Ask(context, context.languages.GetConstant(message), mtWarning,
                            ButtonSet({mbYes, mbAbort, mbRetry}), mrYes);
-    if (answer == mrAbort) {
-      if (context.unattended.log)
-        context.unattended.log->End(kExitUserCancelled, u"cancelled by the user");
-      os.system.ExitProcess(kExitUserCancelled);
-    }
+    if (answer == mrAbort) throw Cancelled{};
     if (answer != mrYes) continue;
     if (variant == ProgramVariant::Server && context.services) {
+      // A service that may be running is started again when the run ends; only one known to
+      // be stopped is not.
+      os::ServiceStatus status;
+      bool stopped = false;
+      try {
+        stopped = context.services->GetServiceStatus(kServiceName, status) &&
+                  status.current_state == os::kServiceStopped;
+      } catch (const Error&) {
+        // Not to be read: taken as running.
+      }
+      if (!stopped) changes.StoppingService(kServiceName);
       try {
         context.services->StopService(kServiceName);
       } catch (const Error&) {
@@ -371,6 +461,7 @@ void ReplaceRunningProgram(const InstallationContext& context, const Ansi& path,
       }
     }
     if (std::unique_ptr<os::RunningProcess> process = os.processes.FindByProgramFile(path)) {
+      changes.EndingProgram(path);
       process->RemoveTrayIcons();
       // Waiting without limit is right only for a process that is ending; one whose end was
       // refused is given a short while, and the next pass decides.

@@ -91,6 +91,12 @@ inline constexpr char kSuiteWebAddress[] = "https://www.vexora-suite.org/";
 // The service the server runs as.
 inline constexpr char kServiceName[] = "VexoraSvc";
 
+// The keys under HKEY_LOCAL_MACHINE whose values the run sets.
+inline constexpr char kRunKeyPath[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+inline constexpr char kServiceKeyPath[] = "SYSTEM\\CurrentControlSet\\Services\\VexoraSvc";
+inline constexpr char kUninstallKeyPath[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VexoraSuite";
+
 // What the run works with. `services` is null where no service manager could be had.
 struct InstallationContext {
   os::Os& os;
@@ -99,6 +105,9 @@ struct InstallationContext {
   TShortcutLink& shortcuts;
   TbtSvcMan* services;
   Unattended unattended;
+  // Where the run's journal of its changes is kept (the journal's own writes are no steps of the
+  // run, so not recorded); null: `os.registry`.
+  os::Registry* journal_registry = nullptr;
 };
 
 // Installs the suite as `view` chooses. An error that ends the run is written to the log
@@ -113,7 +122,8 @@ void RunInstallation(const InstallationContext& context, InstallationView& view)
 // left at `path`, or at once when `path` is the payload's own program file (the run installs into
 // the payload's folder).
 enum class ProgramVariant { Server, Administration };
-void ReplaceRunningProgram(const InstallationContext& context, const Ansi& path,
-                           ProgramVariant variant);
+class Transaction;
+void ReplaceRunningProgram(const InstallationContext& context, Transaction& changes,
+                           const Ansi& path, ProgramVariant variant);
 
 }  // namespace vx::install

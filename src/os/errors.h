@@ -26,6 +26,8 @@ enum : ErrorCode {
   kErrorModNotFound = 126,
   kErrorAlreadyExists = 183,
   kErrorDirectory = 267,
+  kErrorDirNotEmpty = 145,
+  kErrorInvalidDatatype = 1804,
   kErrorInsufficientBuffer = 122,
   kErrorKeyDeleted = 1018,
   kErrorUnableToRemoveReplaced = 1175,

@@ -12,6 +12,8 @@
 #undef CopyFile
 #undef DeleteFile
 #undef ReplaceFile
+#undef MoveFile
+#undef RemoveDirectory
 
 namespace vx::os {
 
@@ -39,6 +41,14 @@ class FileSystem {
   // DeleteFileA. A program file that runs, or a file open without delete sharing, gives
   // kErrorAccessDenied or kErrorSharingViolation as Windows does.
   virtual ErrorCode DeleteFile(const Ansi& path) = 0;
+
+  // MoveFileExA, replacing an existing target and written through: `source` (a file) takes the
+  // name `target` on the same volume with everything set on it, and is gone from its old name.
+  // A running program's file can be moved; one open without delete sharing cannot, nor can a
+  // target that is in use. On failure both are unchanged.
+  virtual ErrorCode MoveFile(const Ansi& source, const Ansi& target) = 0;
+  // RemoveDirectoryA: removes an empty folder (kErrorDirNotEmpty when it holds anything).
+  virtual ErrorCode RemoveDirectory(const Ansi& path) = 0;
 
   // Whether `a` and `b` name one and the same existing file, decided by the file's identity
   // (GetFileInformationByHandle: volume serial number and file index), not by the texts: other

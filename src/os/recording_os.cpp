@@ -77,6 +77,14 @@ class RecordingOs::Files : public FileSystem {
   ErrorCode RewriteFile(const Ansi& path, const Bytes& data) override {
     return Recorded("Write file in place", path, inner_.RewriteFile(path, data));
   }
+  ErrorCode MoveFile(const Ansi& source, const Ansi& target) override {
+    const ErrorCode result = inner_.MoveFile(source, target);
+    r_.Record("Move file", {source, " -> ", target}, result);
+    return result;
+  }
+  ErrorCode RemoveDirectory(const Ansi& path) override {
+    return Recorded("Remove folder", path, inner_.RemoveDirectory(path));
+  }
   // The journal's own writes are not recorded.
   ErrorCode AppendToFile(const Ansi& path, const Bytes& lead, const Bytes& data) override {
     return inner_.AppendToFile(path, lead, data);
@@ -105,6 +113,17 @@ class RecordingOs::Registry : public os::Registry {
     if (key) key = std::make_unique<Key>(std::move(key), path, r_);
     return result;
   }
+  ErrorCode OpenKey(const Ansi& subkey, uint32_t access,
+                    std::unique_ptr<RegistryKey>& key) override {
+    const ErrorCode result = inner_.OpenKey(subkey, access, key);
+    if (key && Writes(access)) key = std::make_unique<Key>(std::move(key), kMachineKey + subkey, r_);
+    return result;
+  }
+  ErrorCode RemoveKey(const Ansi& subkey) override {
+    const ErrorCode result = inner_.RemoveKey(subkey);
+    r_.Record("Delete registry key", {kMachineKey, subkey}, result);
+    return result;
+  }
 
  private:
   class Key : public RegistryKey {
@@ -122,6 +141,23 @@ class RecordingOs::Registry : public os::Registry {
     ErrorCode DeleteValue(const Ansi& name) override {
       const ErrorCode result = inner_->DeleteValue(name);
       r_.Record("Delete registry value", {path_, "\\", name}, result);
+      return result;
+    }
+    ErrorCode ReadValue(const Ansi& name, RegistryValue& value) const override {
+      return inner_->ReadValue(name, value);
+    }
+    // A string is shown as its text, any other value by its type and size.
+    ErrorCode WriteValue(const Ansi& name, const RegistryValue& value) override {
+      const ErrorCode result = inner_->WriteValue(name, value);
+      Ansi shown;
+      if (value.type == kRegSz || value.type == kRegExpandSz) {
+        shown.assign(value.data.begin(), value.data.end());
+        shown = shown.substr(0, shown.find('\0'));
+      } else {
+        shown = "(type " + std::to_string(value.type) + ", " + std::to_string(value.data.size()) +
+                " bytes)";
+      }
+      r_.Record("Write registry value", {path_, "\\", name, " = ", shown}, result);
       return result;
     }
 

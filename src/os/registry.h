@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "base/text.h"
 #include "os/errors.h"
@@ -16,6 +17,24 @@ enum : uint32_t {
   kKeyAllAccess = 0xF003F,
 };
 
+// Value types (REG_*).
+enum : uint32_t {
+  kRegNone = 0,
+  kRegSz = 1,
+  kRegExpandSz = 2,
+  kRegBinary = 3,
+  kRegDword = 4,
+  kRegMultiSz = 7,
+};
+
+// A value as the registry keeps it: its type and its bytes (a string's with its terminating
+// zero, as RegQueryValueEx gives them).
+struct RegistryValue {
+  uint32_t type = kRegNone;
+  std::vector<uint8_t> data;
+  bool operator==(const RegistryValue&) const = default;
+};
+
 // An open key; closed when the object goes.
 class RegistryKey {
  public:
@@ -26,6 +45,11 @@ class RegistryKey {
   // Writes a REG_SZ value.
   virtual ErrorCode WriteString(const Ansi& name, const Ansi& value) = 0;
   virtual ErrorCode DeleteValue(const Ansi& name) = 0;
+  // Any value, of any type, exactly as stored; kErrorFileNotFound when there is none. On failure
+  // `value` is unchanged.
+  virtual ErrorCode ReadValue(const Ansi& name, RegistryValue& value) const = 0;
+  // Writes the value with its type and bytes as they are.
+  virtual ErrorCode WriteValue(const Ansi& name, const RegistryValue& value) = 0;
 };
 
 class Registry {
@@ -35,6 +59,13 @@ class Registry {
   // the keys above it when missing. On failure `key` is left empty.
   virtual ErrorCode CreateKey(const Ansi& subkey, uint32_t access,
                               std::unique_ptr<RegistryKey>& key) = 0;
+  // RegOpenKeyExA under HKEY_LOCAL_MACHINE: opens an existing key only (kErrorFileNotFound when
+  // it is missing). On failure `key` is left empty.
+  virtual ErrorCode OpenKey(const Ansi& subkey, uint32_t access,
+                            std::unique_ptr<RegistryKey>& key) = 0;
+  // RegDeleteKeyA under HKEY_LOCAL_MACHINE: deletes `subkey` with its values; a key that has keys
+  // below it is refused (kErrorAccessDenied), a missing one is kErrorFileNotFound.
+  virtual ErrorCode RemoveKey(const Ansi& subkey) = 0;
 };
 
 }  // namespace vx::os

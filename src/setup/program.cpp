@@ -125,6 +125,7 @@ int RunSetup(std::string_view command_line, os::Os& machine, ui::Application& ap
     LogStart(*log, machine, command_line, course, unattended);
   }
   main->SetUnattended(unattended);
+  main->SetJournalRegistry(&machine.registry);
   auto end = [&](uint32_t exit_code, const Utf16& why) {
     if (log) log->End(exit_code, why);
   };
@@ -139,6 +140,23 @@ int RunSetup(std::string_view command_line, os::Os& machine, ui::Application& ap
     }
     if (log) log->Note("Error", text);
     to_standard_error(text);
+  }
+
+  if (course != Course::Usage) {
+    // A setup that was killed left its changes half done: they are undone before this one
+    // looks at the machine.
+    try {
+      main->FinishUnfinishedRun();
+    } catch (const Error& e) {
+      if (log) log->Note("Error", e.message());
+      if (!unattended.suppress_dialogs) {
+        end(1, e.message());
+        throw;
+      }
+      to_standard_error(e.message());
+      end(install::kExitUnattendedFailure, e.message());
+      return static_cast<int>(install::kExitUnattendedFailure);
+    }
   }
 
   switch (course) {

@@ -1,18 +1,24 @@
 // The wizard form as the installation run sees it: the setup choices and the progress panel.
+#include "install/transaction.h"
 #include "lang/catalogue.h"
 #include "wizard/main_form.h"
 
 namespace vx {
 
 void TMain::DoInstallation(bool ShowProgress) {
-  const install::InstallationContext context{os_,           app_,         languages(),
-                                             *ShortcutLink, SvcMan.get(), unattended_};
+  const install::InstallationContext context{
+      os_, app_, languages(), *ShortcutLink, SvcMan.get(), unattended_, journal_registry_};
   if (ShowProgress) {
     install::RunInstallation(context, *this);
   } else {
     install::QuietView quiet(*this);
     install::RunInstallation(context, quiet);
   }
+}
+
+void TMain::FinishUnfinishedRun() {
+  install::FinishUnfinishedRun({os_, app_, languages(), *ShortcutLink, SvcMan.get(), unattended_,
+                                journal_registry_});
 }
 
 install::SetupChoices TMain::Choices() const {

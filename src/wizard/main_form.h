@@ -133,6 +133,10 @@ class TMain : public ui::Form, public install::InstallationView {
   bool quiet_install() const { return QuietInstall; }
   // How the installation run goes where nobody may watch (its log, questions answered).
   void SetUnattended(const install::Unattended& unattended) { unattended_ = unattended; }
+  // The registry the installation run keeps its journal in (not recorded); null: the form's.
+  void SetJournalRegistry(os::Registry* registry) { journal_registry_ = registry; }
+  // Undoes what a setup that was killed left half done, if anything (see install/transaction.h).
+  void FinishUnfinishedRun();
   void SetQuietInstall() { QuietInstall = true; }
 
   // The service control manager wrapper, or null when there is none.
@@ -184,6 +188,7 @@ class TMain : public ui::Form, public install::InstallationView {
   ui::Application& app_;
   bool QuietInstall = false;
   install::Unattended unattended_;
+  os::Registry* journal_registry_ = nullptr;
   // The service control manager wrapper; none when its construction raised. Lives as long as
   // the form (the program never lets it go earlier).
   std::unique_ptr<TbtSvcMan> SvcMan;

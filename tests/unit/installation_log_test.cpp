@@ -91,12 +91,10 @@ T | Write shortcut | C:\Users\user\Start Menu\Programs\Vexora Suite\Uninstall.ln
 T | Delete file | C:\Program Files\Vexora\LICENSE.htm | error 2: The system cannot find the file specified.
 T | Copy file | C:\Setup\LICENSE.htm -> C:\Program Files\Vexora\LICENSE.htm | ok
 T | Write shortcut | C:\Users\user\Start Menu\Programs\Vexora Suite\LICENSE.lnk -> C:\Program Files\Vexora\LICENSE.htm | ok
-T | Create temporary file | C:\Program Files\Vexora\accounts\vx1.tmp | ok
-T | Write file | C:\Program Files\Vexora\accounts\vx1.tmp | ok
-T | Replace file | C:\Program Files\Vexora\accounts\Admin.uac with C:\Program Files\Vexora\accounts\vx1.tmp | ok
-T | Create temporary file | C:\Program Files\Vexora\vx1.tmp | ok
-T | Write file | C:\Program Files\Vexora\vx1.tmp | ok
-T | Replace file | C:\Program Files\Vexora\Settings.ini with C:\Program Files\Vexora\vx1.tmp | ok
+T | Write file | C:\Program Files\Vexora\accounts\Admin.uac.vxnew | ok
+T | Replace file | C:\Program Files\Vexora\accounts\Admin.uac with C:\Program Files\Vexora\accounts\Admin.uac.vxnew | ok
+T | Write file | C:\Program Files\Vexora\Settings.ini.vxnew | ok
+T | Replace file | C:\Program Files\Vexora\Settings.ini with C:\Program Files\Vexora\Settings.ini.vxnew | ok
 T | Register service | VexoraSvc = "C:\Program Files\Vexora\Vexora.exe" /service | ok
 T | Open registry key for writing | HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\VexoraSvc | ok
 T | Write registry value | HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\VexoraSvc\ImagePath = "C:\Program Files\Vexora\Vexora.exe" /service | ok
@@ -119,9 +117,8 @@ T | Flush profile file | C:\Users\user\Start Menu\Programs\Vexora Suite\Vexora S
 T | Delete file | C:\Admin\LICENSE.htm | error 2: The system cannot find the file specified.
 T | Copy file | C:\Setup\LICENSE.htm -> C:\Admin\LICENSE.htm | ok
 T | Write shortcut | C:\Users\user\Start Menu\Programs\Vexora Suite\LICENSE.lnk -> C:\Admin\LICENSE.htm | ok
-T | Create temporary file | C:\Admin\vx1.tmp | ok
-T | Write file | C:\Admin\vx1.tmp | ok
-T | Replace file | C:\Admin\Preferences.ini with C:\Admin\vx1.tmp | ok
+T | Write file | C:\Admin\Preferences.ini.vxnew | ok
+T | Replace file | C:\Admin\Preferences.ini with C:\Admin\Preferences.ini.vxnew | ok
 T | Write shortcut | C:\Users\user\Start Menu\Programs\Startup\Vexora Administration.lnk -> C:\Admin\VexoraAdmin.exe | ok
 T | Write shortcut | C:\Users\user\Desktop\Vexora Administration.lnk -> C:\Admin\VexoraAdmin.exe | ok
 T | Installation | complete
@@ -216,7 +213,7 @@ TEST_F(UnattendedRun, AnswersEveryQuestionWithoutADialog) {
         "End\texit code 0: installed"},
        ""},
       {"a refused service registration goes past as after OK",
-       [](os::FakeOs& m) { m.faults.FailCall("RegSetValue", os::kErrorAccessDenied); },
+       [](os::FakeOs& m) { m.faults.FailCall("RegSetValue", os::kErrorAccessDenied, 1, "ImagePath"); },
        "-server C:\\S -systemService",
        0,
        1,

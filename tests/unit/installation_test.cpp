@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "base/error.h"
@@ -11,6 +12,7 @@
 #include "os/fake/fake_os.h"
 #include "unit/headless_app.h"
 #include "unit/installation_machine.h"
+#include "unit/machine_snapshot.h"
 #include "unit/translation_data.h"
 #include "unit/wizard_machine.h"
 #include "winsys/shortcut_link.h"
@@ -263,18 +265,52 @@ TEST_F(InstallationRun, FaqInTheCurrentLanguageElseEnglish) {
             std::string::npos);
 }
 
-TEST_F(InstallationRun, MissingPayloadFilesAreSkippedSilently) {
-  fake_.files.DeleteFile("C:\\Setup\\Uninstall.exe");
-  fake_.files.DeleteFile("C:\\Setup\\StartService.bat");
-  fake_.files.AddFile(kServer + "Uninstall.exe"_a, "old");
-  fake_.files.AddFile(kServer + "StartService.bat"_a, "old");
-  Install(Server());
-  // Deleted before the copy: gone; overwritten by the copy only: as it was.
-  EXPECT_FALSE(fake_.files.FileExists(kServer + "Uninstall.exe"_a));
-  EXPECT_EQ(Text(kServer + "StartService.bat"_a), "old");
-  EXPECT_TRUE(fake_.links.Read(kGroup + "Uninstall.lnk"_a));
-  EXPECT_EQ(view_.events.back(), "complete Vexora Suite has been installed");
-  EXPECT_TRUE(app_.dialogs.empty());
+// A payload file that is missing, or a copy that fails, ends the run with an error, and the
+// machine is as it was before the run: checked over an earlier installation of both programs,
+// with the server running as the service.
+TEST_F(InstallationRun, AFailureLeavesTheEarlierInstallationAsItWas) {
+  SetupChoices c = Both();
+  c.system_service = true;
+  c.load_admin = true;
+  Install(c);
+  fake_.files.AddFile(kServer + "Settings.ini"_a, "mine=1\r\n");
+  fake_.files.SetAttributes(kServer + "LICENSE.htm"_a, 0x21);
+  fake_.services.Find("VexoraSvc")->status.current_state = os::kServiceRunning;
+  const test::MachineSnapshot before = test::Snapshot(fake_);
+
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::string error;
+  } cases[] = {
+      {"a payload file missing", [&] { fake_.files.DeleteFile("C:\\Setup\\StopService.bat"); },
+       "Cannot open file \"C:\\Setup\\StopService.bat\". The system cannot find the file "
+       "specified."},
+      {"the server's copy fails",
+       [&] { fake_.faults.FailCall("CopyFile", os::kErrorDiskFull, 2, "Vexora\\Vexora.exe"); },
+       "Cannot copy file \"C:\\Setup\\Vexora.exe\" to \"C:\\Apps\\Vexora\\Vexora.exe\". There "
+       "is not enough space on the disk."},
+      {"the last shortcut cannot be saved",
+       [&] {
+         fake_.faults.FailCall("IPersistFile::Save", os::kErrorAccessDenied, 1, "Desktop");
+       },
+       ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    machine_.fake.faults.Clear();
+    k.arrange();
+    try {
+      Install(c);
+      ADD_FAILURE() << "the run completed";
+    } catch (const Error& e) {
+      if (!k.error.empty()) {
+        EXPECT_EQ(Utf16ToUtf8(e.message()), k.error);
+      }
+    }
+    fake_.files.AddFile("C:\\Setup\\StopService.bat", "payload StopService.bat");
+    EXPECT_EQ(test::Difference(before, test::Snapshot(fake_)), "");
+  }
 }
 
 TEST_F(InstallationRun, UpdateKeepsWhatThePrograms) {
@@ -347,7 +383,7 @@ TEST_F(InstallationRun, ServiceFailuresOtherThanARefusalAreShown) {
   c.admin_folder = u"C:\\Apps\\Admin";
 
   // The registry refuses after the registration: said, and the service stays registered.
-  fake_.faults.FailCall("RegSetValue", os::kErrorAccessDenied);
+  fake_.faults.FailCall("RegSetValue", os::kErrorAccessDenied, 1, "ImagePath");
   Install(c);
   EXPECT_EQ(Dialogs(), std::vector<std::string>{
                            "Could not register as a service:Failed to set data for 'ImagePath' "
@@ -416,7 +452,8 @@ TEST_F(InstallationRun, AnEmptyFolderStopsTheRun) {
         throw;
       },
       Error);
-  EXPECT_TRUE(fake_.files.DirectoryExists(kGroup));
+  // The program group made before is taken back with the rest.
+  EXPECT_FALSE(fake_.files.DirectoryExists(kGroup));
 }
 
 // A program of the suite that is in use when the run wants to replace it.

@@ -32,6 +32,9 @@ TEST(Program, TakesTheCourseTheCommandLineAsksFor) {
   for (const Case& c : cases) {
     os::FakeOs fake;
     test::AddTranslationResources(fake.resources);
+    for (const char* name : {"Vexora.exe", "InstallService.bat", "UninstallService.bat",
+                             "StartService.bat", "StopService.bat", "Uninstall.exe", "LICENSE.htm"})
+      fake.files.AddFile(Ansi("C:\\Setup\\") + name, "payload");
     test::HeadlessApp app;
     EXPECT_EQ(RunSetup(c.line, fake.os, app), 0) << c.line;
     EXPECT_EQ(app.runs, c.runs) << c.line;

@@ -16,6 +16,14 @@ namespace vx::test {
 
 class WizardMachine : public testing::Test {
  protected:
+  // The setup's working folder holds the payload, each file "payload " and its name.
+  WizardMachine() {
+    for (const char* name :
+         {"Vexora.exe", "VexoraAdmin.exe", "InstallService.bat", "UninstallService.bat",
+          "StartService.bat", "StopService.bat", "Uninstall.exe", "LICENSE.htm"})
+      fake_.files.AddFile(Ansi("C:\\Setup\\") + name, Ansi("payload ") + name);
+  }
+
   os::FakeOs fake_;
   // Before the catalogue, which reads its constants when it is made.
   WithTranslationResources resources_{fake_};

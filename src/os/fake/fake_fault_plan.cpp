@@ -5,12 +5,12 @@
 
 namespace vx::os {
 
-void FaultPlan::FailCall(std::string operation, ErrorCode error, int nth) {
-  pending_[std::move(operation)].push_back({error, std::max(nth, 1) - 1});
+void FaultPlan::FailCall(std::string operation, ErrorCode error, int nth, std::string target) {
+  pending_[std::move(operation)].push_back({error, std::max(nth, 1) - 1, std::move(target)});
 }
 
 void FaultPlan::FailAlways(std::string operation, ErrorCode error) {
-  pending_[std::move(operation)].push_back({error, -1});
+  pending_[std::move(operation)].push_back({error, -1, {}});
 }
 
 void FaultPlan::FailLoggedCall(size_t index, ErrorCode error) {
@@ -22,7 +22,12 @@ void FaultPlan::CutShortLoggedCall(size_t index) {
   cut_short_at_.insert(index);
 }
 
+void FaultPlan::KillAtLoggedCall(size_t index) {
+  kill_at_ = index;
+}
+
 void FaultPlan::Clear() {
+  kill_at_.reset();
   pending_.clear();
   by_index_.clear();
   cut_short_at_.clear();
@@ -40,12 +45,17 @@ ErrorCode FaultPlan::Check(std::string_view operation, std::string_view target) 
   calls_.emplace_back(operation);
   targets_.emplace_back(target);
   cut_short_ = false;
+  if (kill_at_ == index) {
+    kill_at_.reset();
+    throw ProcessKilled{index};
+  }
 
   ErrorCode result = kErrorSuccess;
   if (auto it = pending_.find(operation); it != pending_.end()) {
     std::vector<Pending>& plans = it->second;
     constexpr int kUsedUp = -2;
     for (Pending& plan : plans) {
+      if (!plan.target.empty() && target.find(plan.target) == std::string_view::npos) continue;
       if (plan.remaining == -1 || plan.remaining == 0) {
         if (result == kErrorSuccess) result = plan.error;
         if (plan.remaining == 0) plan.remaining = kUsedUp;

@@ -250,10 +250,12 @@ ErrorCode FakeFileSystem::CopyFile(const Ansi& source, const Ansi& destination,
   if (existing)
     if (auto held = HeldError(to)) return *held;
   const Bytes data = entry->data;  // Store may move the entries
+  const uint32_t attributes = entry->attributes;
   if (ErrorCode error = Store(to, data)) {
     Remove(to);  // Windows deletes a destination it could not complete
     return error;
   }
+  if (!existing) Find(to)->attributes = attributes;
   return kErrorSuccess;
 }
 
@@ -368,6 +370,51 @@ ErrorCode FakeFileSystem::ReplaceFile(const Ansi& source, const Ansi& target) {
       held_.count(Key(from)) ? std::optional<HoldState>(held_[Key(from)]) : std::nullopt;
   held_.erase(Key(from));
   if (hold) held_[Key(to)] = *hold;
+  return kErrorSuccess;
+}
+
+ErrorCode FakeFileSystem::MoveFile(const Ansi& source, const Ansi& target) {
+  const Ansi from = FullPath(source);
+  const Ansi to = FullPath(target);
+  if (ErrorCode error = faults_.Check("MoveFile", to)) return error;
+  if (InvalidName(from) || InvalidName(to)) return kErrorInvalidName;
+  const Entry* entry = Find(from);
+  if (!entry) return MissingError(from);
+  if (entry->directory) return kErrorAccessDenied;
+  if (ErrorCode error = FilePlaceError(to)) return error;
+  if (Key(from) == Key(to)) return kErrorSuccess;
+  if (Key(from.substr(0, RootLength(from))) != Key(to.substr(0, RootLength(to))))
+    return kErrorNotSameDevice;
+  const std::optional<ErrorCode> source_held = HeldError(from);
+  if (source_held == kErrorSharingViolation && !HeldSharingWrites(from))
+    return kErrorSharingViolation;
+  if (Find(to))
+    if (auto held = HeldError(to)) return *held;
+  Entry moved = *entry;
+  moved.path = to;
+  Remove(to);
+  entries_.erase(Key(from));
+  entries_[Key(to)] = std::move(moved);
+  const std::optional<HoldState> hold =
+      held_.count(Key(from)) ? std::optional<HoldState>(held_[Key(from)]) : std::nullopt;
+  held_.erase(Key(from));
+  if (hold) held_[Key(to)] = *hold;
+  return kErrorSuccess;
+}
+
+ErrorCode FakeFileSystem::RemoveDirectory(const Ansi& path) {
+  const Ansi full = FullPath(path);
+  if (ErrorCode error = faults_.Check("RemoveDirectory", full)) return error;
+  if (InvalidName(full)) return kErrorInvalidName;
+  const Entry* entry = Find(full);
+  if (!entry) return MissingError(full);
+  if (!entry->directory) return kErrorDirectory;
+  const Ansi key = Key(full);
+  if (full.size() <= RootLength(full)) return kErrorAccessDenied;  // a drive's root
+  auto below = entries_.lower_bound(key + "\\");
+  if (below != entries_.end() && below->first.compare(0, key.size() + 1, key + "\\") == 0)
+    return kErrorDirNotEmpty;
+  entries_.erase(key);
   return kErrorSuccess;
 }
 

@@ -36,7 +36,7 @@ namespace vx::os {
 // Calls checked with the fault plan, each with its path: "GetFileAttributes" (FileExists,
 // DirectoryExists), "CreateDirectory" (once per folder CreateDirectories makes), "CopyFile",
 // "DeleteFile", "GetFileInformationByHandle" (SameFile), "ReadFile", "WriteFile" (also
-// RewriteFile), "GetTempFileName", "ReplaceFile", "AppendFile". A write or copy that the plan cuts
+// RewriteFile), "GetTempFileName", "ReplaceFile", "AppendFile", "MoveFile", "RemoveDirectory". A write or copy that the plan cuts
 // short writes half its data, then fails with kErrorDiskFull (a copy then removes its destination,
 // as Windows does).
 class FakeFileSystem : public FileSystem {
@@ -48,7 +48,8 @@ class FakeFileSystem : public FileSystem {
   // LexicalPath, keeping a trailing backslash that was given.
   Ansi FullPathName(const Ansi& path) const override;
   ErrorCode CreateDirectories(const Ansi& path) override;
-  // A copy that does not fit on the disk fails with kErrorDiskFull and leaves no destination.
+  // A copy that does not fit on the disk fails with kErrorDiskFull and leaves no destination. A
+  // new destination gets the source's attributes; one that existed keeps its security.
   ErrorCode CopyFile(const Ansi& source, const Ansi& destination, bool fail_if_exists) override;
   ErrorCode DeleteFile(const Ansi& path) override;
   bool SameFile(const Ansi& a, const Ansi& b) const override;
@@ -61,6 +62,9 @@ class FakeFileSystem : public FileSystem {
   ErrorCode RewriteFile(const Ansi& path, const Bytes& data) override;
   // Refused where the file is held without write sharing.
   ErrorCode AppendToFile(const Ansi& path, const Bytes& lead, const Bytes& data) override;
+  // Between drives: kErrorNotSameDevice. The file keeps its own attributes and security.
+  ErrorCode MoveFile(const Ansi& source, const Ansi& target) override;
+  ErrorCode RemoveDirectory(const Ansi& path) override;
 
   // --- For tests and the other fakes (no faults, no log) -------------------------------
   // ReadFile and WriteFile with all their rules but without asking the fault plan: for the

@@ -24,6 +24,19 @@ Ansi Tidy(const Ansi& subkey) {
 constexpr uint32_t kQueryValue = 0x0001;
 constexpr uint32_t kSetValue = 0x0002;
 
+RegistryValue StringValue(const Ansi& text) {
+  RegistryValue value{kRegSz, {text.begin(), text.end()}};
+  value.data.push_back(0);
+  return value;
+}
+
+// A string value's text, up to its first zero; nothing for a value of another type.
+std::optional<Ansi> StringOf(const RegistryValue& value) {
+  if (value.type != kRegSz && value.type != kRegExpandSz) return std::nullopt;
+  Ansi text(value.data.begin(), value.data.end());
+  return text.substr(0, text.find('\0'));
+}
+
 }  // namespace
 
 // An open key of the fake registry: it names the key, so a key deleted meanwhile is noticed.
@@ -39,18 +52,35 @@ class FakeRegistryKey : public RegistryKey {
     if (!(access_ & kQueryValue)) return kErrorAccessDenied;
     auto it = data->values.find(Lower(name));
     if (it == data->values.end()) return kErrorFileNotFound;
-    value = it->second.second;
+    const std::optional<Ansi> text = StringOf(it->second.value);
+    if (!text) return kErrorInvalidDatatype;
+    value = *text;
     return kErrorSuccess;
   }
 
   ErrorCode WriteString(const Ansi& name, const Ansi& value) override {
+    return WriteValue(name, StringValue(value));
+  }
+
+  ErrorCode ReadValue(const Ansi& name, RegistryValue& value) const override {
+    if (ErrorCode error = registry_.faults_.Check("RegQueryValue", Target(name))) return error;
+    const FakeRegistry::KeyData* data = registry_.Find(key_);
+    if (!data) return kErrorKeyDeleted;
+    if (!(access_ & kQueryValue)) return kErrorAccessDenied;
+    auto it = data->values.find(Lower(name));
+    if (it == data->values.end()) return kErrorFileNotFound;
+    value = it->second.value;
+    return kErrorSuccess;
+  }
+
+  ErrorCode WriteValue(const Ansi& name, const RegistryValue& value) override {
     if (ErrorCode error = registry_.faults_.Check("RegSetValue", Target(name))) return error;
     FakeRegistry::KeyData* data = registry_.Find(key_);
     if (!data) return kErrorKeyDeleted;
     if (!(access_ & kSetValue)) return kErrorAccessDenied;
     auto& slot = data->values[Lower(name)];
-    if (slot.first.empty()) slot.first = name;
-    slot.second = value;
+    if (slot.name.empty()) slot.name = name;
+    slot.value = value;
     return kErrorSuccess;
   }
 
@@ -119,25 +149,69 @@ bool FakeRegistry::KeyExists(const Ansi& subkey) const {
   return Find(Key(subkey)) != nullptr;
 }
 
-std::optional<Ansi> FakeRegistry::Value(const Ansi& subkey, const Ansi& name) const {
+ErrorCode FakeRegistry::OpenKey(const Ansi& subkey, uint32_t access,
+                                std::unique_ptr<RegistryKey>& key) {
+  key.reset();
+  if (ErrorCode error = faults_.Check("RegOpenKey", subkey)) return error;
+  const Ansi wanted = Key(subkey);
+  for (const Ansi& denied : denied_) {
+    const bool below = wanted.size() > denied.size() && wanted[denied.size()] == '\\' &&
+                       wanted.compare(0, denied.size(), denied) == 0;
+    if (wanted == denied || below) return kErrorAccessDenied;
+  }
+  if (!Find(wanted)) return kErrorFileNotFound;
+  key = std::make_unique<FakeRegistryKey>(*this, wanted, access);
+  return kErrorSuccess;
+}
+
+ErrorCode FakeRegistry::RemoveKey(const Ansi& subkey) {
+  if (ErrorCode error = faults_.Check("RegDeleteKey", subkey)) return error;
+  const Ansi key = Key(subkey);
+  if (key.empty()) return kErrorAccessDenied;
+  for (const Ansi& denied : denied_)
+    if (key == denied) return kErrorAccessDenied;
+  if (!Find(key)) return kErrorFileNotFound;
+  auto below = keys_.lower_bound(key + "\\");
+  if (below != keys_.end() && below->first.compare(0, key.size() + 1, key + "\\") == 0)
+    return kErrorAccessDenied;
+  keys_.erase(key);
+  return kErrorSuccess;
+}
+
+std::optional<RegistryValue> FakeRegistry::RawValue(const Ansi& subkey, const Ansi& name) const {
   const KeyData* data = Find(Key(subkey));
   if (!data) return std::nullopt;
   auto it = data->values.find(Lower(name));
   if (it == data->values.end()) return std::nullopt;
-  return it->second.second;
+  return it->second.value;
+}
+
+std::optional<Ansi> FakeRegistry::Value(const Ansi& subkey, const Ansi& name) const {
+  const std::optional<RegistryValue> value = RawValue(subkey, name);
+  return value ? StringOf(*value) : std::nullopt;
 }
 
 std::vector<Ansi> FakeRegistry::ValueNames(const Ansi& subkey) const {
   std::vector<Ansi> names;
   if (const KeyData* data = Find(Key(subkey)))
-    for (const auto& [lower, value] : data->values) names.push_back(value.first);
+    for (const auto& [lower, value] : data->values) names.push_back(value.name);
   return names;
 }
 
+std::vector<Ansi> FakeRegistry::Keys() const {
+  std::vector<Ansi> keys;
+  for (const auto& [key, data] : keys_) keys.push_back(data.path);
+  return keys;
+}
+
 void FakeRegistry::SetValue(const Ansi& subkey, const Ansi& name, const Ansi& value) {
+  SetValue(subkey, name, StringValue(value));
+}
+
+void FakeRegistry::SetValue(const Ansi& subkey, const Ansi& name, const RegistryValue& value) {
   auto& slot = Create(subkey).values[Lower(name)];
-  if (slot.first.empty()) slot.first = name;
-  slot.second = value;
+  if (slot.name.empty()) slot.name = name;
+  slot.value = value;
 }
 
 void FakeRegistry::DeleteKey(const Ansi& subkey) {

@@ -1,14 +1,15 @@
 // The fake machine's registry under HKEY_LOCAL_MACHINE.
 //
 // Key paths and value names compare without regard to the case of A-Z; separators at the ends
-// and repeated ones are ignored. Values are strings (REG_SZ); the empty name is the key's default
-// value. A key can be denied (Deny): opening it, or creating a key below it, then fails with
+// and repeated ones are ignored. Values have a type and bytes as in Windows; the string calls
+// read REG_SZ and REG_EXPAND_SZ values (others: kErrorInvalidDatatype) and write REG_SZ. The
+// empty name is the key's default value. A key can be denied (Deny): opening it, or creating a key below it, then fails with
 // kErrorAccessDenied as for a user without rights. An open key allows what its access asked for:
 // reading values needs KEY_QUERY_VALUE, writing and deleting them KEY_SET_VALUE (else
 // kErrorAccessDenied); a key deleted while open gives kErrorKeyDeleted.
 //
 // Calls checked with the fault plan: "RegCreateKey", "RegQueryValue", "RegSetValue",
-// "RegDeleteValue".
+// "RegDeleteValue", "RegOpenKey", "RegDeleteKey".
 #pragma once
 
 #include <map>
@@ -29,15 +30,23 @@ class FakeRegistry : public Registry {
 
   ErrorCode CreateKey(const Ansi& subkey, uint32_t access,
                       std::unique_ptr<RegistryKey>& key) override;
+  ErrorCode OpenKey(const Ansi& subkey, uint32_t access,
+                    std::unique_ptr<RegistryKey>& key) override;
+  ErrorCode RemoveKey(const Ansi& subkey) override;
 
   // --- For tests and the other fakes (no faults, no log) -------------------------------
   bool KeyExists(const Ansi& subkey) const;
-  // A string value, or nothing.
+  // A string value (REG_SZ or REG_EXPAND_SZ, up to its first zero), or nothing.
   std::optional<Ansi> Value(const Ansi& subkey, const Ansi& name) const;
+  // Any value with its type, or nothing.
+  std::optional<RegistryValue> RawValue(const Ansi& subkey, const Ansi& name) const;
+  // Every key, by path as first created, in order without regard to case.
+  std::vector<Ansi> Keys() const;
   // Every value name of the key, as first written, in order without regard to case.
   std::vector<Ansi> ValueNames(const Ansi& subkey) const;
   // Writes the value, creating the key and the keys above it.
   void SetValue(const Ansi& subkey, const Ansi& name, const Ansi& value);
+  void SetValue(const Ansi& subkey, const Ansi& name, const RegistryValue& value);
   // Deletes the key with its values and every key below it.
   void DeleteKey(const Ansi& subkey);
   void Deny(const Ansi& subkey);
@@ -47,9 +56,13 @@ class FakeRegistry : public Registry {
  private:
   friend class FakeRegistryKey;
   static Ansi Key(const Ansi& subkey);
+  struct StoredValue {
+    Ansi name;  // as first written
+    RegistryValue value;
+  };
   struct KeyData {
     Ansi path;
-    std::map<Ansi, std::pair<Ansi, Ansi>> values;  // lower-cased name -> (name, data)
+    std::map<Ansi, StoredValue> values;  // by lower-cased name
   };
   // The key, creating it and the keys above it.
   KeyData& Create(const Ansi& subkey);

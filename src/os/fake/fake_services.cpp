@@ -137,6 +137,13 @@ FakeService& FakeServiceControl::Install(const Ansi& name, const Ansi& display_n
   return s;
 }
 
+std::vector<Ansi> FakeServiceControl::Names() {
+  Refresh();
+  std::vector<Ansi> names;
+  for (const auto& [key, service] : services_) names.push_back(service.name);
+  return names;
+}
+
 FakeService* FakeServiceControl::Find(const Ansi& name) {
   Refresh();
   auto it = services_.find(LowerAscii(name));

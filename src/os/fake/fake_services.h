@@ -124,6 +124,8 @@ class FakeServiceControl : public ServiceControl {
                        uint32_t state = kServiceStopped);
   // The service of that key name as of the clock's tick now; null when there is none.
   FakeService* Find(const Ansi& name);
+  // The key names of every service in the database, as registered.
+  std::vector<Ansi> Names();
   // Handles of the manager and of services that are open.
   size_t OpenHandles() const { return handles_.size(); }
   // Libraries loaded and not yet freed.

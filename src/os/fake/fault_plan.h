@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,12 +18,20 @@
 
 namespace vx::os {
 
+// What a call planned to be the last of the process throws: the process is killed there (a
+// deployment tool's time-out, a power cut), before the call acts. Nothing of the program
+// catches it; only what runs in destructors still happens, which is more than a real kill.
+struct ProcessKilled {
+  size_t at_call;
+};
+
 class FaultPlan {
  public:
   // The `nth` call (1-based) of `operation` from now on fails with `error`. Several planned
   // failures of one operation count independently; when two fall on one call the one planned
   // first gives the error and both are used up.
-  void FailCall(std::string operation, ErrorCode error, int nth = 1);
+  // With `target`, only calls whose target holds that text count.
+  void FailCall(std::string operation, ErrorCode error, int nth = 1, std::string target = {});
   // Every call of `operation` from now on fails with `error`.
   void FailAlways(std::string operation, ErrorCode error);
   // The `index`th call (0-based) of any kind, counted from the start of the log, fails with
@@ -31,6 +40,8 @@ class FaultPlan {
   // The `index`th call, a write or a copy, fails half way: the fake writes part of the data and
   // then reports a full disk (kErrorDiskFull). Any other call so planned simply fails with it.
   void CutShortLoggedCall(size_t index);
+  // The process is killed at the `index`th call (0-based, as above): it throws ProcessKilled.
+  void KillAtLoggedCall(size_t index);
   // Forgets every planned failure and empties the log.
   void Clear();
 
@@ -49,10 +60,12 @@ class FaultPlan {
   struct Pending {
     ErrorCode error;
     int remaining;  // calls to let through before failing; -1: fail every call
+    std::string target;  // only calls whose target holds it; empty: every call
   };
   std::map<std::string, std::vector<Pending>, std::less<>> pending_;
   std::map<size_t, ErrorCode> by_index_;
   std::set<size_t> cut_short_at_;
+  std::optional<size_t> kill_at_;
   bool cut_short_ = false;
   std::vector<std::string> calls_;
   std::vector<std::string> targets_;

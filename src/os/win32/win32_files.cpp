@@ -143,6 +143,34 @@ class Win32RegistryKey : public RegistryKey {
     return static_cast<ErrorCode>(RegDeleteValueA(key_.get(), name.c_str()));
   }
 
+  ErrorCode ReadValue(const Ansi& name, RegistryValue& value) const override {
+    // The value may change between the size query and the read: ask again while it grows.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      DWORD type = 0;
+      DWORD size = 0;
+      LONG result = RegQueryValueExA(key_.get(), name.c_str(), nullptr, &type, nullptr, &size);
+      if (result != ERROR_SUCCESS) return static_cast<ErrorCode>(result);
+      std::vector<uint8_t> data(size);
+      DWORD filled = size;
+      result = RegQueryValueExA(key_.get(), name.c_str(), nullptr, &type,
+                                data.empty() ? nullptr : data.data(), &filled);
+      if (result == ERROR_MORE_DATA) continue;
+      if (result != ERROR_SUCCESS) return static_cast<ErrorCode>(result);
+      data.resize(std::min<size_t>(filled, data.size()));
+      value.type = type;
+      value.data = std::move(data);
+      return kErrorSuccess;
+    }
+    return ERROR_MORE_DATA;
+  }
+
+  ErrorCode WriteValue(const Ansi& name, const RegistryValue& value) override {
+    if (value.data.size() >= std::numeric_limits<DWORD>::max()) return kErrorInvalidParameter;
+    return static_cast<ErrorCode>(RegSetValueExA(key_.get(), name.c_str(), 0, value.type,
+                                                 value.data.data(),
+                                                 static_cast<DWORD>(value.data.size())));
+  }
+
  private:
   KeyHandle key_;
 };
@@ -311,6 +339,18 @@ ErrorCode Win32FileSystem::ReplaceFile(const Ansi& source, const Ansi& target) {
   return LastError();
 }
 
+ErrorCode Win32FileSystem::MoveFile(const Ansi& source, const Ansi& target) {
+  if (MoveFileExA(source.c_str(), target.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return kErrorSuccess;
+  return LastError();
+}
+
+ErrorCode Win32FileSystem::RemoveDirectory(const Ansi& path) {
+  if (RemoveDirectoryA(path.c_str())) return kErrorSuccess;
+  return LastError();
+}
+
 ErrorCode Win32FileSystem::RewriteFile(const Ansi& path, const Bytes& data) {
   FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -359,6 +399,21 @@ ErrorCode Win32Registry::CreateKey(const Ansi& subkey, uint32_t access,
   if (result != ERROR_SUCCESS) return static_cast<ErrorCode>(result);
   key = std::make_unique<Win32RegistryKey>(KeyHandle(opened));
   return kErrorSuccess;
+}
+
+ErrorCode Win32Registry::OpenKey(const Ansi& subkey, uint32_t access,
+                                 std::unique_ptr<RegistryKey>& key) {
+  key.reset();
+  HKEY opened = nullptr;
+  const LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey.c_str(), 0,
+                                    static_cast<REGSAM>(access), &opened);
+  if (result != ERROR_SUCCESS) return static_cast<ErrorCode>(result);
+  key = std::make_unique<Win32RegistryKey>(KeyHandle(opened));
+  return kErrorSuccess;
+}
+
+ErrorCode Win32Registry::RemoveKey(const Ansi& subkey) {
+  return static_cast<ErrorCode>(RegDeleteKeyA(HKEY_LOCAL_MACHINE, subkey.c_str()));
 }
 
 ErrorCode Win32Profile::WriteString(const Ansi& section, const Ansi& key, const Ansi& value,

@@ -47,12 +47,17 @@ class Win32FileSystem : public FileSystem {
   ErrorCode ReplaceFile(const Ansi& source, const Ansi& target) override;
   ErrorCode RewriteFile(const Ansi& path, const Bytes& data) override;
   ErrorCode AppendToFile(const Ansi& path, const Bytes& lead, const Bytes& data) override;
+  ErrorCode MoveFile(const Ansi& source, const Ansi& target) override;
+  ErrorCode RemoveDirectory(const Ansi& path) override;
 };
 
 class Win32Registry : public Registry {
  public:
   ErrorCode CreateKey(const Ansi& subkey, uint32_t access,
                       std::unique_ptr<RegistryKey>& key) override;
+  ErrorCode OpenKey(const Ansi& subkey, uint32_t access,
+                    std::unique_ptr<RegistryKey>& key) override;
+  ErrorCode RemoveKey(const Ansi& subkey) override;
 };
 
 class Win32Profile : public Profile {
