@@ -54,8 +54,7 @@ void SuiteConfigFiles::Write(const Ansi& path, const LineList& lines) const {
       throw Error(FileError(u"Cannot create file", path, code));
   // The new text goes to a file of a new name beside the old one (on its volume, so that the
   // replacement is one step), and is on the disk before it takes the old file's place.
-  const Ansi temporary =
-      changes_ ? changes_->StagingName(path) : FreeStagingName(os_.files, path);
+  const Ansi temporary = changes_ ? changes_->StagingName(path) : FreeStagingName(os_.files, path);
   os::ErrorCode code = os_.files.WriteFile(temporary, data);
   bool refused = false;
   if (!code) {

@@ -47,10 +47,9 @@ void WriteValue(const os::Locale& locale, Transaction& changes, os::RegistryKey&
 struct Cancelled {};
 
 // The payload files each program needs (the FAQ is optional).
-constexpr const char* kServerPayload[] = {"Vexora.exe",        "InstallService.bat",
-                                          "UninstallService.bat", "StartService.bat",
-                                          "StopService.bat",   "Uninstall.exe",
-                                          "LICENSE.htm"};
+constexpr const char* kServerPayload[] = {
+    "Vexora.exe",      "InstallService.bat", "UninstallService.bat", "StartService.bat",
+    "StopService.bat", "Uninstall.exe",      "LICENSE.htm"};
 constexpr const char* kAdminPayload[] = {"VexoraAdmin.exe", "Uninstall.exe", "LICENSE.htm"};
 
 Utf16 AnswerName(int answer) {
@@ -331,6 +330,8 @@ class Run {
       GroupShortcut("Vexora - Start Service.lnk", s, "StartService.bat");
       GroupShortcut("Vexora - Stop Service.lnk", s, "StopService.bat");
     } catch (const Error& e) {
+      // Without its journal the run cannot go on.
+      if (changes_.JournalFailed()) throw;
       // A service of that name is registered already (an update): nothing to say.
       if (e.message() != kRegistrationRefused)
         Ask(c_, c_.languages.GetConstant("SRegisterServiceError") + e.message(), mtError,

@@ -97,12 +97,25 @@ std::optional<uint32_t> Number(std::string_view text) {
 // --- What a journal read back may name ---------------------------------------------------
 
 // The files the run writes, by name.
-constexpr const char* kOwnFiles[] = {
-    "Vexora.exe", "VexoraAdmin.exe", "InstallService.bat", "UninstallService.bat",
-    "StartService.bat", "StopService.bat", "Uninstall.exe", "LICENSE.htm", "Settings.ini",
-    "Admin.uac", "Preferences.ini", "Vexora Suite Online.url", "Uninstall.lnk", "LICENSE.lnk",
-    "Vexora.lnk", "Vexora - Start Service.lnk", "Vexora - Stop Service.lnk",
-    "Vexora Administration.lnk", "Vexora Suite FAQ.lnk"};
+constexpr const char* kOwnFiles[] = {"Vexora.exe",
+                                     "VexoraAdmin.exe",
+                                     "InstallService.bat",
+                                     "UninstallService.bat",
+                                     "StartService.bat",
+                                     "StopService.bat",
+                                     "Uninstall.exe",
+                                     "LICENSE.htm",
+                                     "Settings.ini",
+                                     "Admin.uac",
+                                     "Preferences.ini",
+                                     "Vexora Suite Online.url",
+                                     "Uninstall.lnk",
+                                     "LICENSE.lnk",
+                                     "Vexora.lnk",
+                                     "Vexora - Start Service.lnk",
+                                     "Vexora - Stop Service.lnk",
+                                     "Vexora Administration.lnk",
+                                     "Vexora Suite FAQ.lnk"};
 
 // A full path (a drive's or a share's) without "." or ".." on the way.
 bool IsFullPath(std::string_view path) {
@@ -206,7 +219,7 @@ class Finisher {
     for (const Ansi& item : items_) {
       const std::vector<std::string_view> f = Fields(item);
       if (f[0] == "backup" && Has(items_, {"saved", f[1]})) {
-        Check(DeleteIfThere(Ansi(f[2])), u"Cannot delete file", f[2]);
+        Check(c_.os.files.DeleteFile(Ansi(f[2])), u"Cannot delete file", f[2]);
       } else if (f[0] == "new" && Upper(NameOf(f[1])).find(Upper(kStagingSuffix)) != Ansi::npos) {
         Check(DeleteIfThere(Ansi(f[1])), u"Cannot delete file", f[1]);
       } else if (f[0] == "remove" && c_.services) {
@@ -253,7 +266,7 @@ class Finisher {
       if (!Gone(code) && code != os::kErrorDirNotEmpty)
         Note(u"The folder \"" + Text(f[1]) + u"\" could not be removed.");
     } else if (kind == "new") {
-      Check(DeleteIfThere(Ansi(f[1])), u"Cannot delete file", f[1]);
+      Check(os.files.DeleteFile(Ansi(f[1])), u"Cannot delete file", f[1]);
     } else if (kind == "backup") {
       const Ansi path(f[1]), backup(f[2]);
       if (Has(items_, {"saved", f[1]})) {
@@ -270,7 +283,7 @@ class Finisher {
           Check(moved, u"Cannot create file", path);
       } else {
         // Cut short before it was complete: the file itself was not changed yet.
-        Check(DeleteIfThere(backup), u"Cannot delete file", backup);
+        Check(os.files.DeleteFile(backup), u"Cannot delete file", backup);
       }
     } else if (kind == "value") {
       UndoValue(f);
@@ -283,8 +296,7 @@ class Finisher {
         }
       }
     } else if (kind == "ended") {
-      Note(u"The program \"" + Text(f[1]) +
-           u"\" was ended by the setup; it is not started again.");
+      Note(u"The program \"" + Text(f[1]) + u"\" was ended by the setup; it is not started again.");
     }
   }
 
@@ -308,8 +320,7 @@ class Finisher {
       if (opened == os::kErrorFileNotFound) return;
       os::ErrorCode code = opened;
       if (!code) code = key->DeleteValue(name);
-      if (!Gone(code) && !failure_)
-        failure_ = u"Failed to delete data for '" + Text(name) + u"'";
+      if (!Gone(code) && !failure_) failure_ = u"Failed to delete data for '" + Text(name) + u"'";
       return;
     }
     os::RegistryValue value{*Number(f[3]), *FromHex(f[4])};
@@ -373,10 +384,18 @@ Transaction::~Transaction() = default;
 
 void Transaction::Write(const Ansi& item) {
   const Ansi name = DecimalDigits(items_.size() + 1);
-  if (!journal_ && JournalRegistry(c_).CreateKey(kJournalKey, kJournalAccess, journal_))
+  if (!journal_) {
+    // Made here, the key is removed again however the run ends.
+    journal_made_ = true;
+    if (JournalRegistry(c_).CreateKey(kJournalKey, kJournalAccess, journal_)) {
+      journal_failed_ = true;
+      throw Error(u"Failed to set data for '" + c_.os.locale.FromAnsi(name) + u"'");
+    }
+  }
+  if (journal_->WriteString(name, item)) {
+    journal_failed_ = true;
     throw Error(u"Failed to set data for '" + c_.os.locale.FromAnsi(name) + u"'");
-  if (journal_->WriteString(name, item))
-    throw Error(u"Failed to set data for '" + c_.os.locale.FromAnsi(name) + u"'");
+  }
   items_.push_back(item);
 }
 
@@ -440,7 +459,10 @@ void Transaction::KeepValue(os::RegistryKey& key, const Ansi& subkey, const Ansi
 }
 
 void Transaction::RegisteringService(const Ansi& name, const Ansi& image_path) {
-  Write(Item({"service", name, image_path}));
+  std::unique_ptr<os::RegistryKey> key;
+  if (Upper(name) == Upper(kServiceName) &&
+      c_.os.registry.OpenKey(kServiceKeyPath, os::kKeyRead, key) == os::kErrorFileNotFound)
+    Write(Item({"service", name, image_path}));
 }
 
 void Transaction::ServiceRegistered(const Ansi& name) {
@@ -460,15 +482,21 @@ void Transaction::EndingProgram(const Ansi& path) {
 }
 
 void Transaction::Commit() {
-  if (items_.empty()) return;
+  if (!journal_made_) return;
+  if (items_.empty()) {
+    journal_.reset();
+    RemoveJournal(c_);
+    return;
+  }
   Write("commit");
   journal_.reset();
   if (Finisher(c_, items_).Commit()) RemoveJournal(c_);
   items_.clear();
+  journal_made_ = false;
 }
 
 std::optional<Utf16> Transaction::Undo() {
-  if (items_.empty()) return std::nullopt;
+  if (!journal_made_) return std::nullopt;
   journal_.reset();
   const std::optional<Utf16> failure = Finisher(c_, items_).Undo();
   if (failure) {
@@ -477,6 +505,7 @@ std::optional<Utf16> Transaction::Undo() {
   }
   RemoveJournal(c_);
   items_.clear();
+  journal_made_ = false;
   return std::nullopt;
 }
 
@@ -488,7 +517,8 @@ Ansi Transaction::StagingName(const Ansi& path) {
 
 void FinishUnfinishedRun(const InstallationContext& context) {
   std::unique_ptr<os::RegistryKey> key;
-  if (JournalRegistry(context).OpenKey(kJournalKey, os::kKeyRead, key)) return;
+  if (JournalRegistry(context).OpenKey(kJournalKey, os::kKeyRead, key) == os::kErrorFileNotFound)
+    return;
   key.reset();
   const RunLock lock(context.os, context.app);
   FinishUnfinishedRunLocked(context);
@@ -500,15 +530,18 @@ void FinishUnfinishedRunLocked(const InstallationContext& context) {
   std::vector<Ansi> items;
   {
     std::unique_ptr<os::RegistryKey> key;
-    if (JournalRegistry(context).OpenKey(kJournalKey, os::kKeyRead, key)) return;
+    const os::ErrorCode opened = JournalRegistry(context).OpenKey(kJournalKey, os::kKeyRead, key);
+    if (opened == os::kErrorFileNotFound) return;
+    // A journal that is there but cannot be read is not written over by a new run.
+    if (opened) throw Error(u"Failed to get data for '1'");
     for (unsigned n = 1;; ++n) {
       Ansi item;
       if (key->ReadString(DecimalDigits(n), item)) break;
       if (IsOwnItem(item)) {
         items.push_back(std::move(item));
       } else if (log) {
-        log->Note("Unfinished run", u"Passed over, not one of the setup's own changes: " +
-                                        os.locale.FromAnsi(item));
+        log->Note("Unfinished run",
+                  u"Passed over, not one of the setup's own changes: " + os.locale.FromAnsi(item));
       }
     }
   }

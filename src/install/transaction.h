@@ -54,7 +54,8 @@ class Transaction {
   // Before the value `name` of the key `subkey`, open as `key`, is written or deleted. Raises
   // "Failed to get data for '<name>'" when the value cannot be read.
   void KeepValue(os::RegistryKey& key, const Ansi& subkey, const Ansi& name);
-  // Around the registration of the service `name` with the command line `image_path`.
+  // Around the registration of the service `name` with the command line `image_path`: noted
+  // where no service of that name is there yet (one that is there refuses the registration).
   void RegisteringService(const Ansi& name, const Ansi& image_path);
   void ServiceRegistered(const Ansi& name);
   // Before a running service is stopped: it is started again when the run ends.
@@ -63,6 +64,9 @@ class Transaction {
   void RemoveServiceOnCommit(const Ansi& name);
   // Before a running program is ended: it cannot be brought back.
   void EndingProgram(const Ansi& path);
+
+  // Whether a write to the journal failed: the run must not go on.
+  bool JournalFailed() const { return journal_failed_; }
 
   // The run has succeeded: the copies set aside are deleted, a service to be removed is removed,
   // a stopped one started again, and the journal is removed. What cannot be done stays in the
@@ -82,6 +86,8 @@ class Transaction {
   std::vector<Ansi> items_;
   std::set<Ansi> kept_;  // the files kept, by upper-cased path
   std::unique_ptr<os::RegistryKey> journal_;
+  bool journal_made_ = false;
+  bool journal_failed_ = false;
 };
 
 // A name beside `path` that no file has yet: "<path>.vxnew", numbered where that is taken.

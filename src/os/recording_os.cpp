@@ -116,7 +116,8 @@ class RecordingOs::Registry : public os::Registry {
   ErrorCode OpenKey(const Ansi& subkey, uint32_t access,
                     std::unique_ptr<RegistryKey>& key) override {
     const ErrorCode result = inner_.OpenKey(subkey, access, key);
-    if (key && Writes(access)) key = std::make_unique<Key>(std::move(key), kMachineKey + subkey, r_);
+    if (key && Writes(access))
+      key = std::make_unique<Key>(std::move(key), kMachineKey + subkey, r_);
     return result;
   }
   ErrorCode RemoveKey(const Ansi& subkey) override {

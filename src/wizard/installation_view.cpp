@@ -17,8 +17,8 @@ void TMain::DoInstallation(bool ShowProgress) {
 }
 
 void TMain::FinishUnfinishedRun() {
-  install::FinishUnfinishedRun({os_, app_, languages(), *ShortcutLink, SvcMan.get(), unattended_,
-                                journal_registry_});
+  install::FinishUnfinishedRun(
+      {os_, app_, languages(), *ShortcutLink, SvcMan.get(), unattended_, journal_registry_});
 }
 
 install::SetupChoices TMain::Choices() const {

@@ -11,7 +11,9 @@
 #include "install/installation.h"
 #include "install/installation_log.h"
 #include "os/fake/fake_os.h"
+#include "install/transaction.h"
 #include "setup/program.h"
+#include "unit/machine_snapshot.h"
 #include "wizard/main_form.h"
 #include "unit/headless_app.h"
 #include "unit/installation_machine.h"
@@ -213,7 +215,9 @@ TEST_F(UnattendedRun, AnswersEveryQuestionWithoutADialog) {
         "End\texit code 0: installed"},
        ""},
       {"a refused service registration goes past as after OK",
-       [](os::FakeOs& m) { m.faults.FailCall("RegSetValue", os::kErrorAccessDenied, 1, "ImagePath"); },
+       [](os::FakeOs& m) {
+         m.faults.FailCall("RegSetValue", os::kErrorAccessDenied, 1, "ImagePath");
+       },
        "-server C:\\S -systemService",
        0,
        1,
@@ -385,6 +389,74 @@ TEST_F(UnattendedRun, InstallsAlsoWhereTheLogCannotBeWritten) {
     EXPECT_EQ(m.Install("-server C:\\S -log C:\\Logs\\setup.log -quiet"), 0);
     EXPECT_EQ(m.Log().rfind(std::string(kBom) + "earlier run\r\n2026-12-15 ", 0), 0u) << m.Log();
   }
+}
+
+// An undo that itself fails (the copy set aside cannot be put back) ends the run with 1603 and
+// keeps the journal; the next setup, before it does anything else, finishes the undo.
+TEST_F(UnattendedRun, AnUndoThatFailsIsFinishedByTheNextSetup) {
+  const std::string options = "-quiet -suppressDialogs -log C:\\Logs\\setup.log ";
+  const std::string both = "-server C:\\S -admin C:\\A -serverAtBoot ";
+  ASSERT_EQ(Install(options + both), 0);
+  fake_.files.AddFile("C:\\S\\Settings.ini", "mine=1\r\n");
+  fake_.files.AddFile("C:\\S\\Vexora.exe", "old server");
+  // The machine without the log, which each run appends to.
+  auto machine = [&] {
+    test::MachineSnapshot shot = test::Snapshot(fake_);
+    shot.erase("file " + Ansi(kLog));
+    return shot;
+  };
+  const test::MachineSnapshot before = machine();
+
+  // The administration program's copy fails; putting the server's program back fails too.
+  fake_.faults.FailCall("CopyFile", os::kErrorDiskFull, 2, "C:\\A\\VexoraAdmin.exe");
+  fake_.faults.FailCall("MoveFile", os::kErrorAccessDenied, 1, "C:\\S\\Vexora.exe");
+  EXPECT_EQ(Install(options + both), 1603);
+  EXPECT_TRUE(fake_.registry.KeyExists(install::kJournalKey));
+  EXPECT_NE(test::Difference(before, machine()), "");
+  EXPECT_NE(Log().find("Error\tCannot create file \"C:\\S\\Vexora.exe\". Access is denied."),
+            std::string::npos)
+      << Log();
+
+  // A later setup (here one that installs nothing) first finishes the undo, with a line for each
+  // step; the machine is then as it was before the failed run.
+  fake_.files.AddFile(kLog, "");
+  EXPECT_EQ(Install(options), 0);
+  EXPECT_EQ(test::Difference(before, machine()), "");
+  const std::string log = Log();
+  for (const char* line :
+       {"Unfinished run\ta setup was ended before it completed; undoing its changes",
+        "Move file\tC:\\S\\Vexora.exe.vxbak -> C:\\S\\Vexora.exe\tok", "Unfinished run\tdone",
+        "End\texit code 0"})
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+// A journal is acted on only where its items name the setup's own files, keys and service: an
+// item that names anything else is passed over and said in the log.
+TEST_F(UnattendedRun, AJournalNamingOtherFilesIsPassedOver) {
+  fake_.files.AddFile("C:\\Windows\\win.ini", "system");
+  fake_.files.AddFile("C:\\S\\Vexora.exe", "half copied");
+  fake_.files.AddFile("C:\\S\\LICENSE.htm.vxbak", "licence");
+  const Ansi journal = install::kJournalKey;
+  const char* items[] = {
+      "new|C:\\Windows\\win.ini",                        // not a file of the suite
+      "backup|C:\\S\\LICENSE.htm|C:\\Windows\\win.ini",  // set aside outside its folder
+      "saved|C:\\S\\LICENSE.htm",
+      "new|C:\\S\\..\\Windows\\win.ini",       // a way out of the folder
+      "value|Software\\Classes\\exefile|x|-",  // a key the setup never changes
+      "new|C:\\S\\Vexora.exe",                 // the setup's own: undone
+  };
+  for (size_t i = 0; i < std::size(items); ++i)
+    fake_.registry.SetValue(journal, DecimalDigits(i + 1), items[i]);
+  EXPECT_EQ(Install("-quiet -suppressDialogs -log C:\\Logs\\setup.log"), 0);
+  EXPECT_EQ(fake_.files.Text("C:\\Windows\\win.ini"), "system");
+  EXPECT_FALSE(fake_.files.FileExists("C:\\S\\Vexora.exe"));
+  EXPECT_FALSE(fake_.registry.KeyExists(journal));
+  size_t passed_over = 0;
+  const std::string log = Log();
+  for (size_t at = log.find("Passed over"); at != std::string::npos;
+       at = log.find("Passed over", at + 1))
+    ++passed_over;
+  EXPECT_EQ(passed_over, 4u) << log;  // "saved" names the setup's own file
 }
 
 }  // namespace

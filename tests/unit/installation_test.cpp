@@ -291,9 +291,7 @@ TEST_F(InstallationRun, AFailureLeavesTheEarlierInstallationAsItWas) {
        "Cannot copy file \"C:\\Setup\\Vexora.exe\" to \"C:\\Apps\\Vexora\\Vexora.exe\". There "
        "is not enough space on the disk."},
       {"the last shortcut cannot be saved",
-       [&] {
-         fake_.faults.FailCall("IPersistFile::Save", os::kErrorAccessDenied, 1, "Desktop");
-       },
+       [&] { fake_.faults.FailCall("IPersistFile::Save", os::kErrorAccessDenied, 1, "Desktop"); },
        ""},
   };
   for (const Case& k : cases) {
@@ -525,6 +523,35 @@ TEST_F(RunningProgram, YesStopsTheServiceFirst) {
   EXPECT_EQ(service.controls, std::vector<uint32_t>{os::kServiceControlStop});
   EXPECT_FALSE(fake_.processes.process(id).running);
   EXPECT_EQ(Text(kServer + "Vexora.exe"_a), "payload Vexora.exe");
+  // Stopped for the update, the server runs again once it is done.
+  EXPECT_EQ(service.starts.size(), 1u);
+  EXPECT_EQ(service.status.current_state, os::kServiceRunning);
+}
+
+// Abort at the administration program's question, after the server's block: everything the run
+// did is undone, the service it stopped runs again, and the process ends as cancelled.
+TEST_F(RunningProgram, AbortUndoesEverythingAndTheServiceRunsAgain) {
+  SetupChoices c = Both();
+  c.system_service = true;
+  Install(c);
+  fake_.files.AddFile(kServer + "Vexora.exe"_a, "old server");
+  fake_.files.AddFile(kAdmin + "VexoraAdmin.exe"_a, "old admin");
+  os::FakeService& service = *fake_.services.Find("VexoraSvc");
+  service.status.current_state = os::kServiceRunning;
+  fake_.processes.Start(kServer + "Vexora.exe"_a);
+  fake_.processes.Start(kAdmin + "VexoraAdmin.exe"_a);
+  const test::MachineSnapshot before = test::Snapshot(fake_);
+  app_.dialogs.clear();
+  app_.dialog_answers = {mrYes, mrAbort};
+  try {
+    Install(c);
+    FAIL() << "the run went on";
+  } catch (const os::ProcessExit& e) {
+    EXPECT_EQ(e.exit_code, kExitUserCancelled);
+  }
+  EXPECT_EQ(app_.dialogs.size(), 2u);
+  EXPECT_EQ(test::Difference(before, test::Snapshot(fake_)), "");
+  EXPECT_EQ(service.status.current_state, os::kServiceRunning);
 }
 
 TEST_F(RunningProgram, RefusedTerminationBringsTheQuestionBack) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <exception>
 #include <utility>
 
 #include "os/fake/fault_plan.h"
@@ -28,6 +29,7 @@ void FaultPlan::KillAtLoggedCall(size_t index) {
 
 void FaultPlan::Clear() {
   kill_at_.reset();
+  killed_ = false;
   pending_.clear();
   by_index_.clear();
   cut_short_at_.clear();
@@ -47,6 +49,12 @@ ErrorCode FaultPlan::Check(std::string_view operation, std::string_view target) 
   cut_short_ = false;
   if (kill_at_ == index) {
     kill_at_.reset();
+    killed_ = true;
+  }
+  if (killed_) {
+    const bool release = operation == "CloseServiceHandle" || operation == "ReleaseMutex" ||
+                         operation == "UnlockServiceDatabase";
+    if (release || std::uncaught_exceptions() > 0) return kErrorAccessDenied;
     throw ProcessKilled{index};
   }
 

@@ -36,9 +36,9 @@ namespace vx::os {
 // Calls checked with the fault plan, each with its path: "GetFileAttributes" (FileExists,
 // DirectoryExists), "CreateDirectory" (once per folder CreateDirectories makes), "CopyFile",
 // "DeleteFile", "GetFileInformationByHandle" (SameFile), "ReadFile", "WriteFile" (also
-// RewriteFile), "GetTempFileName", "ReplaceFile", "AppendFile", "MoveFile", "RemoveDirectory". A write or copy that the plan cuts
-// short writes half its data, then fails with kErrorDiskFull (a copy then removes its destination,
-// as Windows does).
+// RewriteFile), "GetTempFileName", "ReplaceFile", "AppendFile", "MoveFile", "RemoveDirectory". A
+// write or copy that the plan cuts short writes half its data, then fails with kErrorDiskFull (a
+// copy then removes its destination, as Windows does).
 class FakeFileSystem : public FileSystem {
  public:
   explicit FakeFileSystem(FaultPlan& faults);

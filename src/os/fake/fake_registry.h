@@ -3,10 +3,10 @@
 // Key paths and value names compare without regard to the case of A-Z; separators at the ends
 // and repeated ones are ignored. Values have a type and bytes as in Windows; the string calls
 // read REG_SZ and REG_EXPAND_SZ values (others: kErrorInvalidDatatype) and write REG_SZ. The
-// empty name is the key's default value. A key can be denied (Deny): opening it, or creating a key below it, then fails with
-// kErrorAccessDenied as for a user without rights. An open key allows what its access asked for:
-// reading values needs KEY_QUERY_VALUE, writing and deleting them KEY_SET_VALUE (else
-// kErrorAccessDenied); a key deleted while open gives kErrorKeyDeleted.
+// empty name is the key's default value. A key can be denied (Deny): opening it, or creating a key
+// below it, then fails with kErrorAccessDenied as for a user without rights. An open key allows
+// what its access asked for: reading values needs KEY_QUERY_VALUE, writing and deleting them
+// KEY_SET_VALUE (else kErrorAccessDenied); a key deleted while open gives kErrorKeyDeleted.
 //
 // Calls checked with the fault plan: "RegCreateKey", "RegQueryValue", "RegSetValue",
 // "RegDeleteValue", "RegOpenKey", "RegDeleteKey".

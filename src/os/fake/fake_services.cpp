@@ -137,6 +137,12 @@ FakeService& FakeServiceControl::Install(const Ansi& name, const Ansi& display_n
   return s;
 }
 
+void FakeServiceControl::CloseAllHandles() {
+  handles_.clear();
+  locked_ = false;
+  Refresh();
+}
+
 std::vector<Ansi> FakeServiceControl::Names() {
   Refresh();
   std::vector<Ansi> names;

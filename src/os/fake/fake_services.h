@@ -126,6 +126,8 @@ class FakeServiceControl : public ServiceControl {
   FakeService* Find(const Ansi& name);
   // The key names of every service in the database, as registered.
   std::vector<Ansi> Names();
+  // The process that held handles has ended: they are closed, as the system closes them.
+  void CloseAllHandles();
   // Handles of the manager and of services that are open.
   size_t OpenHandles() const { return handles_.size(); }
   // Libraries loaded and not yet freed.

@@ -20,7 +20,9 @@ namespace vx::os {
 
 // What a call planned to be the last of the process throws: the process is killed there (a
 // deployment tool's time-out, a power cut), before the call acts. Nothing of the program
-// catches it; only what runs in destructors still happens, which is more than a real kill.
+// catches it. From then on no call acts any more: those made while it unwinds (and the
+// releases of handles and locks, which destructors make) fail without a word, any other throws
+// again; the machine stays as the kill left it.
 struct ProcessKilled {
   size_t at_call;
 };
@@ -59,13 +61,14 @@ class FaultPlan {
  private:
   struct Pending {
     ErrorCode error;
-    int remaining;  // calls to let through before failing; -1: fail every call
+    int remaining;       // calls to let through before failing; -1: fail every call
     std::string target;  // only calls whose target holds it; empty: every call
   };
   std::map<std::string, std::vector<Pending>, std::less<>> pending_;
   std::map<size_t, ErrorCode> by_index_;
   std::set<size_t> cut_short_at_;
   std::optional<size_t> kill_at_;
+  bool killed_ = false;
   bool cut_short_ = false;
   std::vector<std::string> calls_;
   std::vector<std::string> targets_;

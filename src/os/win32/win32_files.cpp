@@ -405,8 +405,8 @@ ErrorCode Win32Registry::OpenKey(const Ansi& subkey, uint32_t access,
                                  std::unique_ptr<RegistryKey>& key) {
   key.reset();
   HKEY opened = nullptr;
-  const LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey.c_str(), 0,
-                                    static_cast<REGSAM>(access), &opened);
+  const LONG result =
+      RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, static_cast<REGSAM>(access), &opened);
   if (result != ERROR_SUCCESS) return static_cast<ErrorCode>(result);
   key = std::make_unique<Win32RegistryKey>(KeyHandle(opened));
   return kErrorSuccess;
