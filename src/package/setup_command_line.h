@@ -1,0 +1,42 @@
+// The setup file's own reading of its command line, which it passes on to Install.exe
+// unchanged: the arguments after its own name, and whether the run is unattended, read by
+// Install.exe's rules, so that the setup file fails as quietly as Install.exe would have.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vx::package {
+
+// The command line after the program's own name and the blanks (spaces, tabs) after it, as
+// Windows' C runtime finds the name: from an opening double quote to the next one, otherwise
+// up to the first blank. The rest is left as it is, quotes and all.
+template <typename Char>
+std::basic_string_view<Char> ArgumentsAfterProgramName(std::basic_string_view<Char> line) {
+  size_t pos = 0;
+  if (!line.empty() && line[0] == Char('"')) {
+    pos = line.find(Char('"'), 1);
+    pos = pos == line.npos ? line.size() : pos + 1;
+  }
+  while (pos < line.size() && line[pos] != Char(' ') && line[pos] != Char('\t')) ++pos;
+  while (pos < line.size() && (line[pos] == Char(' ') || line[pos] == Char('\t'))) ++pos;
+  return line.substr(pos);
+}
+
+// The options of an unattended run, as Install.exe's option walk would take them from the
+// same (ANSI) command line: the same splitting and quoting, the options' names in any letter
+// case, an option that takes a value (-server, -admin, -password, -log) taking the next
+// argument whatever it is, and a help switch ending the walk.
+struct UnattendedOptions {
+  bool quiet = false;
+  bool suppress_dialogs = false;
+  bool help = false;  // a help switch ended the walk: Install.exe shows its usage window
+  std::optional<std::string> log_file;  // the last -log's file (ANSI)
+
+  // -quiet with -suppressDialogs, and no help switch: nobody answers a box.
+  bool unattended() const { return quiet && suppress_dialogs && !help; }
+};
+UnattendedOptions ReadUnattendedOptions(std::string_view command_line);
+
+}  // namespace vx::package
