@@ -25,6 +25,8 @@ namespace vx::package {
 struct PackFile {
   std::string name;
   std::string bytes;
+
+  bool operator==(const PackFile&) const = default;
 };
 
 // The archive of `files`, in that order.

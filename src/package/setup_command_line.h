@@ -9,18 +9,22 @@
 
 namespace vx::package {
 
-// The command line after the program's own name and the blanks (spaces, tabs) after it, as
-// Windows' C runtime finds the name: from an opening double quote to the next one, otherwise
-// up to the first blank. The rest is left as it is, quotes and all.
+// The command line after the program's own name and the separators after it, where Install.exe
+// finds the end of its own name: characters 1 to 32 separate, and a double quote opens a stretch
+// to the next one in which they do not. The rest is left as it is, quotes and all, so that
+// Install.exe, started with another name before it, reads the same arguments.
 template <typename Char>
 std::basic_string_view<Char> ArgumentsAfterProgramName(std::basic_string_view<Char> line) {
+  const auto separator = [](Char c) { return c >= Char(1) && c <= Char(32); };
   size_t pos = 0;
-  if (!line.empty() && line[0] == Char('"')) {
-    pos = line.find(Char('"'), 1);
-    pos = pos == line.npos ? line.size() : pos + 1;
+  while (pos < line.size() && separator(line[pos])) ++pos;
+  while (pos < line.size() && line[pos] != Char(0) && !separator(line[pos])) {
+    if (line[pos++] == Char('"')) {
+      while (pos < line.size() && line[pos] != Char(0) && line[pos] != Char('"')) ++pos;
+      if (pos < line.size() && line[pos] == Char('"')) ++pos;
+    }
   }
-  while (pos < line.size() && line[pos] != Char(' ') && line[pos] != Char('\t')) ++pos;
-  while (pos < line.size() && (line[pos] == Char(' ') || line[pos] == Char('\t'))) ++pos;
+  while (pos < line.size() && separator(line[pos])) ++pos;
   return line.substr(pos);
 }
 
