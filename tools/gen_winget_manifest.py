@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes the Windows package manager's (winget) manifest of the suite for a built setup file.
+r"""Writes the Windows package manager's (winget) manifest of the suite for a built setup file.
 
     gen_winget_manifest.py SETUP_EXE OUT_DIR [--install-exe INSTALL_EXE] [--installer-url URL]
 
