@@ -27,6 +27,9 @@
 #   (b) floor    bench_floor.exe, the Win32 work of a full quiet installation and nothing else
 #   (c) quiet    Install.exe -server S -admin A -password P -serverAtBoot -serverOnDesktop
 #                -adminOnDesktop -adminAtBoot -quiet
+#   (s) setupfile VexoraSuiteSetup.exe with the same arguments, in a folder without a payload:
+#                unpacking, Install.exe's run, the removal of its folder; its ratio (s-a)/(b-a)
+#                is printed beside the quiet one's
 #   (d) window   bench_minimal_window.exe, one common-controls window of the wizard's size
 #       wizard   Install.exe, until the wizard's window ("Main") is visible
 #
@@ -72,7 +75,8 @@ if [[ ! -f $build/CMakeCache.txt ]]; then
 fi
 build=$(cd "$build" && pwd)
 echo "bench: building in $build" >&2
-cmake --build "$build" -j "${VX_BENCH_JOBS:-2}" --target Install demo_payload bench_programs >&2
+cmake --build "$build" -j "${VX_BENCH_JOBS:-2}" --target Install VexoraSuiteSetup demo_payload \
+  bench_programs >&2
 
 export VX_BUILD_DIR=$build
 export VX_WINEPREFIX=$build/wine/bench-prefix
@@ -91,6 +95,7 @@ windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 payload=$(windows_path "$build/demo-payload")
 programs=$(windows_path "$build/bench")
 install_exe=$(windows_path "$build/Install.exe")
+setup_file=$(windows_path "$build/VexoraSuiteSetup.exe")
 server_folder='C:\Program Files\Vexora'
 admin_folder='C:\Program Files\Vexora Administration'
 
@@ -103,6 +108,10 @@ results=$build/bench/results.txt
     "$payload" "$programs" "$server_folder" "$admin_folder"
   printf 'quiet\texit\tsuite\t%s\t"%s" -server "%s" -admin "%s" -password P -serverAtBoot' \
     "$payload" "$install_exe" "$server_folder" "$admin_folder"
+  printf ' -serverOnDesktop -adminOnDesktop -adminAtBoot -quiet\n'
+  # The same installation through the one setup file, started in a folder without a payload.
+  printf 'setupfile\texit\tsuite\t%s\t"%s" -server "%s" -admin "%s" -password P -serverAtBoot' \
+    "$programs" "$setup_file" "$server_folder" "$admin_folder"
   printf ' -serverOnDesktop -adminOnDesktop -adminAtBoot -quiet\n'
   printf 'window\twindow\tsuite\t%s\t"%s\\bench_minimal_window.exe"\n' "$payload" "$programs"
   printf 'wizard\twindow\tsuite\t%s\t"%s"\n' "$payload" "$install_exe"
@@ -149,6 +158,7 @@ printf '%-44s %5s %9s %9s %9s\n' "Under Wine, ms" runs min median max
 row "(a) empty program" empty exit
 row "(b) floor: the quiet installation's work" floor exit
 row "(c) Install.exe -quiet, every option" quiet exit
+row "(s) the same through VexoraSuiteSetup.exe" setupfile exit
 row "(d) minimal window, until visible" window shown
 row "    wizard, until visible" wizard shown
 row "(d) minimal window, until idle" window idle
@@ -160,12 +170,14 @@ echo
 ratios() {
   local of=$1 a
   a=$($of empty exit)
-  printf '%-16s %12s %18s %18s\n' "$2" "$(ratio "$($of quiet exit)" "$($of floor exit)" "$a")" \
+  printf '%-16s %12s %12s %18s %18s\n' "$2" "$(ratio "$($of quiet exit)" "$($of floor exit)" "$a")" \
+    "$(ratio "$($of setupfile exit)" "$($of floor exit)" "$a")" \
     "$(ratio "$($of wizard shown)" "$($of window shown)" "$a")" \
     "$(ratio "$($of wizard idle)" "$($of window idle)" "$a")"
 }
-printf '%-16s %12s %18s %18s\n' "Ratios" "quiet" "wizard visible" "wizard idle"
-printf '%-16s %12s %18s %18s\n' "" "(c-a)/(b-a)" "(w-a)/(d-a)" "(w-a)/(d-a)"
+printf '%-16s %12s %12s %18s %18s\n' "Ratios" "quiet" "setup file" "wizard visible" \
+  "wizard idle"
+printf '%-16s %12s %12s %18s %18s\n' "" "(c-a)/(b-a)" "(s-a)/(b-a)" "(w-a)/(d-a)" "(w-a)/(d-a)"
 ratios median "of the medians"
 ratios minimum "of the minima"
 # Each run's ratio among the cases of its own turn (the k-th run of each case), then their
@@ -186,11 +198,14 @@ turn_ratio() {
       printf "%.2f", n % 2 ? r[(n + 1) / 2] : (r[n / 2] + r[n / 2 + 1]) / 2
     }' "$results"
 }
-printf '%-16s %12s %18s %18s\n' "of each turn" "$(turn_ratio quiet exit floor exit)" \
+printf '%-16s %12s %12s %18s %18s\n' "of each turn" "$(turn_ratio quiet exit floor exit)" \
+  "$(turn_ratio setupfile exit floor exit)" \
   "$(turn_ratio wizard shown window shown)" "$(turn_ratio wizard idle window idle)"
 echo
 printf 'Install.exe x86_64 (%s): %s\n' "${build#"$root"/}" "$(size "$build/Install.exe")"
 printf 'Install.exe i686   (%s): %s\n' "${win32#"$root"/}" "$(size "$win32/Install.exe")"
+printf 'VexoraSuiteSetup.exe x86_64: %s\n' "$(size "$build/VexoraSuiteSetup.exe")"
+printf 'VexoraSuiteSetup.exe i686:   %s\n' "$(size "$win32/VexoraSuiteSetup.exe")"
 
 $trace || exit 0
 trace_plan=$build/bench/trace-plan.txt

@@ -11,6 +11,7 @@ packages=(
   wine64 fonts-wine xvfb x11-utils imagemagick
   fonts-wqy-microhei fonts-dejavu-core
   clang-format clang libclang-rt-14-dev
+  zlib1g-dev libz-mingw-w64-dev
   python3 python3-jsonschema python3-yaml
   osslsigncode openssl
 )

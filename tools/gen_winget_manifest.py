@@ -1,7 +1,12 @@
 #!/usr/bin/python3
-"""Writes the Windows package manager's (winget) manifest of the suite for a built Install.exe.
+r"""Writes the Windows package manager's (winget) manifest of the suite for a built setup file.
 
-    gen_winget_manifest.py INSTALL_EXE OUT_DIR [--installer-url URL]
+    gen_winget_manifest.py SETUP_EXE OUT_DIR [--install-exe INSTALL_EXE] [--installer-url URL]
+
+SETUP_EXE is the file winget downloads and runs: VexoraSuiteSetup.exe, which carries
+Install.exe and the payload. With --install-exe, Install.exe's version resource must give the
+same version, publisher and product version (the setup file is the suite's as much as
+Install.exe is), or nothing is written.
 
 Writes the multi-file manifest, manifest version 1.10.0, into OUT_DIR:
   Vexora.Suite.yaml                 the version manifest
@@ -16,7 +21,13 @@ program that was built and nothing else:
   Architecture     the machine field of the PE header (i386 -> x86, AMD64 -> x64, ARM64 ->
                    arm64);
   InstallerSha256  the SHA-256 of the file, upper-case hex as winget writes it. The file must be
-                   final when this runs: a signature added later changes the digest.
+                   final when this runs: a signature added later changes the digest;
+  AppsAndFeaturesEntries  the entry the installation writes under
+                   HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\VexoraSuite, by
+                   which winget finds the installed suite: DisplayName "Vexora Suite", Publisher
+                   and DisplayVersion the version resource's CompanyName and ProductVersion
+                   strings (as the installation writes them from Install.exe's), ProductCode the
+                   key's name.
 InstallerUrl is a placeholder download address under the release's version unless --installer-url
 gives the real one; a release replaces it (the file says so in a comment).
 
@@ -40,7 +51,10 @@ MANIFEST_VERSION = "1.10.0"
 PACKAGE_IDENTIFIER = "Vexora.Suite"
 DEFAULT_LOCALE = "en-US"
 SCHEMA_URL = "https://aka.ms/winget-manifest.{kind}.{version}.schema.json"
-PLACEHOLDER_URL = "https://downloads.vexora-suite.org/releases/{version}/Install.exe"
+PLACEHOLDER_URL = "https://downloads.vexora-suite.org/releases/{version}/VexoraSuiteSetup.exe"
+# The Apps & Features entry: its display name and the Uninstall key's name.
+DISPLAY_NAME = "Vexora Suite"
+PRODUCT_CODE = "VexoraSuite"
 
 UNATTENDED = "-suite -quiet -suppressDialogs"
 SWITCHES = [
@@ -161,6 +175,48 @@ def file_version(image):
     return found[0]
 
 
+def version_strings(image):
+    """The StringFileInfo values of the version resource (the first string table), by key.
+
+    The VS_VERSIONINFO block begins 40 bytes before its VS_FIXEDFILEINFO (its header and the
+    key "VS_VERSION_INFO", padded to a DWORD); every block is wLength, wValueLength, wType, the
+    key (UTF-16, NUL-terminated), padding to a DWORD, the value, padding, its children.
+    """
+    resources, _ = image.resource_bytes()
+    signature = struct.pack("<I", VS_FFI_SIGNATURE) + struct.pack("<I", VS_FFI_STRUCVERSION)
+    at = resources.find(signature)
+    while at >= 0 and at % 4:
+        at = resources.find(signature, at + 1)
+    if at < 40:
+        raise ImageError("no version resource (VS_FIXEDFILEINFO) in the program")
+
+    def block(offset):
+        length, value_length, kind = struct.unpack_from("<HHH", resources, offset)
+        end = resources.index(b"\0\0", offset + 6)
+        while (end - offset) % 2:
+            end = resources.index(b"\0\0", end + 1)
+        key = resources[offset + 6 : end].decode("utf-16-le")
+        value_at = (end + 2 + 3) & ~3
+        value_size = value_length * 2 if kind == 1 else value_length
+        value = resources[value_at : value_at + value_size]
+        children = []
+        child = (value_at + value_size + 3) & ~3
+        while child < offset + length:
+            children.append(block(child))
+            child = (child + struct.unpack_from("<H", resources, child)[0] + 3) & ~3
+        return key, value, children
+
+    key, _, children = block(at - 40)
+    if key != "VS_VERSION_INFO":
+        raise ImageError(f"the version resource begins with {key!r}")
+    for name, _, tables in children:
+        if name == "StringFileInfo" and tables:
+            return {
+                k: v.decode("utf-16-le").rstrip("\0") for k, v, _ in tables[0][2]
+            }
+    raise ImageError("the version resource has no StringFileInfo")
+
+
 def version_text(parts):
     return ".".join(str(p) for p in parts)
 
@@ -189,7 +245,7 @@ def scalar(value):
 def header(kind):
     return [
         "# yaml-language-server: $schema=" + SCHEMA_URL.format(kind=kind, version=MANIFEST_VERSION),
-        "# Written by tools/gen_winget_manifest.py from the built Install.exe.",
+        "# Written by tools/gen_winget_manifest.py from the built VexoraSuiteSetup.exe.",
         "",
     ]
 
@@ -208,7 +264,7 @@ def version_manifest(version):
     return lines + footer("version")
 
 
-def installer_manifest(version, architecture, sha256, url, placeholder):
+def installer_manifest(version, architecture, sha256, url, placeholder, strings):
     lines = header("installer") + identity(version)
     lines += [
         "InstallerType: exe",
@@ -222,7 +278,15 @@ def installer_manifest(version, architecture, sha256, url, placeholder):
     lines.append("ExpectedReturnCodes:")
     for code, response in RETURN_CODES:
         lines += [f"- InstallerReturnCode: {code}", f"  ReturnResponse: {response}"]
-    lines += ["ElevationRequirement: elevationRequired", "Installers:"]
+    lines += [
+        "ElevationRequirement: elevationRequired",
+        "AppsAndFeaturesEntries:",
+        f"- DisplayName: {scalar(DISPLAY_NAME)}",
+        f"  Publisher: {scalar(strings['CompanyName'])}",
+        f"  DisplayVersion: {scalar(strings['ProductVersion'])}",
+        f"  ProductCode: {scalar(PRODUCT_CODE)}",
+        "Installers:",
+    ]
     lines.append(f"- Architecture: {architecture}")
     if placeholder:
         lines.append(
@@ -250,24 +314,41 @@ def write(path, lines):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("install_exe", help="the built Install.exe")
+    parser.add_argument("setup_exe", help="the built VexoraSuiteSetup.exe")
     parser.add_argument("out_dir", help="the folder the three manifest files are written to")
-    parser.add_argument("--installer-url", help="the download address of this Install.exe")
+    parser.add_argument("--install-exe", help="the built Install.exe, whose version must agree")
+    parser.add_argument("--installer-url", help="the download address of this setup file")
     args = parser.parse_args()
 
-    try:
-        with open(args.install_exe, "rb") as f:
-            data = f.read()
-    except OSError as e:
-        fail(f"cannot read {args.install_exe}: {e.strerror}")
-    try:
-        image = PeImage(data)
-        version = version_text(file_version(image))
-    except (ImageError, struct.error) as e:
-        fail(f"{args.install_exe}: {e}")
+    def read(path):
+        try:
+            with open(path, "rb") as f:
+                data = f.read()
+        except OSError as e:
+            fail(f"cannot read {path}: {e.strerror}")
+        try:
+            image = PeImage(data)
+            described = (version_text(file_version(image)), version_strings(image))
+        except (ImageError, struct.error, ValueError, UnicodeDecodeError) as e:
+            fail(f"{path}: {e}")
+        for key in ("CompanyName", "ProductVersion"):
+            if not described[1].get(key):
+                fail(f"{path}: the version resource has no {key}")
+        return data, image, described
+
+    data, image, (version, strings) = read(args.setup_exe)
+    if args.install_exe:
+        _, _, (install_version, install_strings) = read(args.install_exe)
+        for name, mine, theirs in [
+            ("file version", version, install_version),
+            ("CompanyName", strings["CompanyName"], install_strings["CompanyName"]),
+            ("ProductVersion", strings["ProductVersion"], install_strings["ProductVersion"]),
+        ]:
+            if mine != theirs:
+                fail(f"{args.setup_exe} has the {name} {mine!r}, {args.install_exe} {theirs!r}")
     architecture = MACHINES.get(image.machine)
     if not architecture:
-        fail(f"{args.install_exe}: unknown machine {image.machine:#06x}")
+        fail(f"{args.setup_exe}: unknown machine {image.machine:#06x}")
     sha256 = hashlib.sha256(data).hexdigest().upper()
     url = args.installer_url or PLACEHOLDER_URL.format(version=version)
 
@@ -276,7 +357,7 @@ def main():
     write(base + ".yaml", version_manifest(version))
     write(
         base + ".installer.yaml",
-        installer_manifest(version, architecture, sha256, url, not args.installer_url),
+        installer_manifest(version, architecture, sha256, url, not args.installer_url, strings),
     )
     write(f"{base}.locale.{DEFAULT_LOCALE}.yaml", locale_manifest(version))
 

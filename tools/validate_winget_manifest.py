@@ -186,7 +186,7 @@ class Check:
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--schema-dir", required=True, help="folder of the official JSON schemas")
-    parser.add_argument("--installer", required=True, help="the Install.exe the manifest is for")
+    parser.add_argument("--installer", required=True, help="the setup file the manifest is for")
     parser.add_argument("manifest_dir", help="folder of the manifest's YAML files")
     args = parser.parse_args()
 
