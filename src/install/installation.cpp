@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "install/copy_install_file.h"
+#include "install/folder_rights.h"
 #include "install/internet_shortcut.h"
 #include "install/run_lock.h"
 #include "lang/message_dialog.h"
@@ -89,7 +90,7 @@ class Run {
     const RunLock lock(os_, c_.app);
     step_ = choices_.install_server == choices_.install_admin ? 10 : 20;
     group_ = InShellFolder(c_.shortcuts.ProgramsFolder(), "Vexora Suite\\");
-    os_.files.CreateDirectories(group_);
+    MakeProgramFolder(os_, group_, false, c_.unattended.log);
     if (choices_.install_server) InstallServer();
     if (choices_.install_admin) InstallAdministration();
     view_.CompleteProgress(c_.languages.GetConstant("SInstallationComplete"));
@@ -107,7 +108,7 @@ class Run {
   Ansi CreateInstallationFolder(const Utf16& text) {
     const Ansi folder = Folder(text);
     if (folder.empty()) throw Error(u"Unable to create directory");
-    os_.files.CreateDirectories(folder);
+    MakeProgramFolder(os_, folder, true, c_.unattended.log);
     return WithTrailingBackslash(folder, os_.locale);
   }
 
@@ -197,7 +198,7 @@ class Run {
 
   void InstallServer() {
     const Ansi s = CreateInstallationFolder(choices_.server_folder);
-    os_.files.CreateDirectories(s + "accounts");
+    MakeAccountFolder(os_, s + "accounts", choices_.system_service, c_.unattended.log);
     Step();
     const Ansi program = InstallProgram(s, "Vexora.exe", ProgramVariant::Server);
     Step();
