@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "install/copy_install_file.h"
+#include "install/folder_rights.h"
 #include "install/internet_shortcut.h"
 #include "install/run_lock.h"
 #include "install/transaction.h"
@@ -104,7 +105,7 @@ class Run {
       CheckPayload();
       step_ = choices_.install_server == choices_.install_admin ? 10 : 20;
       group_ = InShellFolder(c_.shortcuts.ProgramsFolder(), "Vexora Suite\\");
-      changes_.CreateFolders(group_);
+      MakeProgramFolder(os_, group_, false, c_.unattended.log, &changes_);
       if (choices_.install_server) InstallServer();
       if (choices_.install_admin) InstallAdministration();
       changes_.Commit();
@@ -135,7 +136,7 @@ class Run {
   Ansi CreateInstallationFolder(const Utf16& text) {
     const Ansi folder = Folder(text);
     if (folder.empty()) throw Error(u"Unable to create directory");
-    changes_.CreateFolders(folder);
+    MakeProgramFolder(os_, folder, true, c_.unattended.log, &changes_);
     return WithTrailingBackslash(folder, os_.locale);
   }
 
@@ -275,7 +276,7 @@ class Run {
 
   void InstallServer() {
     const Ansi s = CreateInstallationFolder(choices_.server_folder);
-    changes_.CreateFolders(s + "accounts");
+    MakeAccountFolder(os_, s + "accounts", choices_.system_service, c_.unattended.log, &changes_);
     Step();
     const Ansi program = InstallProgram(s, "Vexora.exe", ProgramVariant::Server);
     Step();

@@ -79,15 +79,24 @@ void InstallationLog::Write(std::string_view what, std::u16string_view target,
   }
   line += "\r\n";
   static const os::Bytes kByteOrderMark{0xEF, 0xBB, 0xBF};
-  const os::ErrorCode error =
-      os_.files.AppendToFile(path_, kByteOrderMark, os::Bytes(line.begin(), line.end()));
+  os::ErrorCode error = os::kErrorSuccess;
+  if (!file_) error = os_.files.OpenForAppending(path_, file_);
+  if (!error) error = file_->Append(kByteOrderMark, os::Bytes(line.begin(), line.end()));
   if (error == os::kErrorSuccess) return;
   // Said once; the run goes on without the log.
   failed_ = true;
+  file_.reset();
   std::string message = "Install: the log file \"";
   message += path_;
   message += "\" cannot be written: ";
-  message += os_.system.ErrorMessage(error);
+  if (error == os::kErrorReparsePoint || error == os::kErrorTooManyLinks) {
+    // The run is elevated: it appends to no file that a link could have put there.
+    message += error == os::kErrorReparsePoint
+                   ? "it is a link (a reparse point) to another place; not followed."
+                   : "the file has more than one name (a hard link); not written through.";
+  } else {
+    message += os_.system.ErrorMessage(error);
+  }
   message += "\r\n";
   os_.system.WriteStandardError(message);
 }

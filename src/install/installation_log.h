@@ -6,13 +6,17 @@
 // the recording OS services (os/recording_os.h), for which it is the journal; the setup adds
 // the few lines no call shows: the start, the questions and their answers, errors, the end.
 //
-// Every line is appended at once (the file opened, written and closed), so that a run that is
-// killed leaves every line before. The log never stops the installation: when the file cannot
-// be written, that is said once on the standard error handle (where there is one) and the run
-// goes on without a log. No password is ever written to it.
+// The file is opened once, at the first line, and kept open for the run; every line is
+// appended at once and written through, so that a run that is killed leaves every line before.
+// The run is elevated and a user may be able to write where the log goes: a path whose file is
+// a link (a reparse point) or has other names (hard links) is not written to. The log never
+// stops the installation: when the file cannot be opened or written (that one included), that
+// is said once on the standard error handle (where there is one) and the run goes on without a
+// log. No password is ever written to it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -44,6 +48,7 @@ class InstallationLog : public os::Journal {
 
   os::Os& os_;
   const Ansi path_;
+  std::unique_ptr<os::AppendedFile> file_;  // open from the first line on
   bool failed_ = false;
 };
 

@@ -16,6 +16,7 @@ namespace {
 // The journal's work items, one line each, fields separated by '|' (which no path, key or
 // value name of the run holds):
 //   folder|F            the run made the folder F
+//   rights|F|SDDL       the rights of the folder F were these
 //   new|P               no file was at P; the run makes one
 //   backup|P|B          the file at P is copied aside to B ...
 //   saved|P             ... and the copy is complete
@@ -180,6 +181,7 @@ bool IsOwnItem(std::string_view item) {
   const std::string_view kind = f[0];
   if (kind == "commit") return f.size() == 1;
   if (kind == "folder") return f.size() == 2 && IsFullPath(f[1]);
+  if (kind == "rights") return f.size() == 3 && IsFullPath(f[1]) && f[2].starts_with("O:");
   if (kind == "new" || kind == "saved" || kind == "ended") return f.size() == 2 && IsOwnFile(f[1]);
   if (kind == "backup") return f.size() == 3 && IsOwnFile(f[1]) && IsBackupOf(f[2], f[1]);
   if (kind == "value")
@@ -265,6 +267,9 @@ class Finisher {
       const os::ErrorCode code = os.files.RemoveDirectory(Ansi(f[1]));
       if (!Gone(code) && code != os::kErrorDirNotEmpty)
         Note(u"The folder \"" + Text(f[1]) + u"\" could not be removed.");
+    } else if (kind == "rights") {
+      const os::ErrorCode code = os.files.WriteSecurity(Ansi(f[1]), Ansi(f[2]));
+      if (code && !failure_) failure_ = u"Failed to set the rights of \"" + Text(f[1]) + u"\"";
     } else if (kind == "new") {
       Check(os.files.DeleteFile(Ansi(f[1])), u"Cannot delete file", f[1]);
     } else if (kind == "backup") {
@@ -399,7 +404,7 @@ void Transaction::Write(const Ansi& item) {
   items_.push_back(item);
 }
 
-os::ErrorCode Transaction::CreateFolders(const Ansi& folder) {
+os::ErrorCode Transaction::CreateFolders(const Ansi& folder, const char* sddl) {
   os::FileSystem& files = c_.os.files;
   // The folders that are missing, the outermost first.
   std::vector<Ansi> missing;
@@ -412,7 +417,11 @@ os::ErrorCode Transaction::CreateFolders(const Ansi& folder) {
     path.resize(slash);
   }
   for (const Ansi& path : missing) Write(Item({"folder", path}));
-  return files.CreateDirectories(folder);
+  return sddl ? files.CreateDirectoriesWithSecurity(folder, sddl) : files.CreateDirectories(folder);
+}
+
+void Transaction::KeepRights(const Ansi& folder, const Ansi& sddl) {
+  Write(Item({"rights", folder, sddl}));
 }
 
 os::ErrorCode Transaction::KeepFile(const Ansi& path) {

@@ -41,9 +41,11 @@ class Transaction {
   // Each of these is called before the change it prepares; each raises vx::Error when the
   // journal cannot be written, and the change must then not be made.
 
-  // Creates `folder` with every missing folder above it; the undo removes those it made (when
-  // they are empty). The creation's result.
-  os::ErrorCode CreateFolders(const Ansi& folder);
+  // Creates `folder` with every missing folder above it, each with the rights `sddl` (null:
+  // inherited); the undo removes those it made (when they are empty). The creation's result.
+  os::ErrorCode CreateFolders(const Ansi& folder, const char* sddl = nullptr);
+  // Before the rights of the existing `folder`, which are `sddl` now, are replaced.
+  void KeepRights(const Ansi& folder, const Ansi& sddl);
   // Before the file at `path` is changed, replaced or deleted: an existing file is copied aside,
   // a missing one is noted as new (the undo deletes it). Once per path and run. kErrorSuccess,
   // or the error of the copy (the file is then not to be changed).

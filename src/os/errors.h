@@ -41,6 +41,9 @@ enum : ErrorCode {
   kErrorServiceMarkedForDelete = 1072,
   kErrorServiceExists = 1073,
   kErrorDuplicateServiceName = 1078,
+  kErrorTooManyLinks = 1142,  // a file with more than one name (hard links)
+  kErrorInvalidOwner = 1307,  // an object whose owner the program does not trust
+  kErrorReparsePoint = 4395,  // ERROR_REPARSE_POINT_ENCOUNTERED: a path that is a link
 };
 
 }  // namespace vx::os

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/text.h"
@@ -18,6 +19,15 @@
 namespace vx::os {
 
 using Bytes = std::vector<uint8_t>;
+
+// A file kept open for appending (see FileSystem::OpenForAppending); closed when it goes.
+class AppendedFile {
+ public:
+  virtual ~AppendedFile() = default;
+  // Appends `data` at the file's end; `lead` is written first where the file is empty. Each
+  // write goes through to the disk, so a process killed right after leaves it in the file.
+  virtual ErrorCode Append(const Bytes& lead, const Bytes& data) = 0;
+};
 
 class FileSystem {
  public:
@@ -74,11 +84,25 @@ class FileSystem {
   // data written, the end set and the file flushed. Only for a file that cannot be replaced:
   // an interruption half way leaves it partly written.
   virtual ErrorCode RewriteFile(const Ansi& path, const Bytes& data) = 0;
-  // Appends `data` to the file, creating it when missing (never truncating it); `lead` is
-  // written first where the file is empty. Opened for appending only, sharing reading, writing
-  // and deleting with others, and closed again: what was appended is in the file even when the
-  // process is killed right after.
-  virtual ErrorCode AppendToFile(const Ansi& path, const Bytes& lead, const Bytes& data) = 0;
+  // Opens the file for appending only (created when missing, never truncated), sharing reading,
+  // writing and deleting with others, and keeps it open in `file` for every later write. The
+  // path's own last name is not followed: a file that is a reparse point gives
+  // kErrorReparsePoint, one with more than one name (a hard link) kErrorTooManyLinks, and
+  // nothing is opened.
+  virtual ErrorCode OpenForAppending(const Ansi& path, std::unique_ptr<AppendedFile>& file) = 0;
+
+  // The rights of files and folders, as SDDL text of an owner ("O:") and a DACL ("D:", "P" among
+  // its flags when it is protected from inheritance).
+  //
+  // CreateDirectories, with every folder it makes created with the descriptor `sddl` from the
+  // start (CreateDirectoryA with it); folders that exist keep their rights.
+  virtual ErrorCode CreateDirectoriesWithSecurity(const Ansi& path, const Ansi& sddl) = 0;
+  // GetNamedSecurityInfoA: the owner and the DACL of the file or folder in force, inherited
+  // entries included.
+  virtual ErrorCode ReadSecurity(const Ansi& path, Ansi& sddl) const = 0;
+  // SetNamedSecurityInfoA: sets the DACL of `sddl` (protected or not as its flags say) and,
+  // where it names one, the owner.
+  virtual ErrorCode WriteSecurity(const Ansi& path, const Ansi& sddl) = 0;
 };
 
 }  // namespace vx::os

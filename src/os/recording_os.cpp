@@ -85,9 +85,22 @@ class RecordingOs::Files : public FileSystem {
   ErrorCode RemoveDirectory(const Ansi& path) override {
     return Recorded("Remove folder", path, inner_.RemoveDirectory(path));
   }
-  // The journal's own writes are not recorded.
-  ErrorCode AppendToFile(const Ansi& path, const Bytes& lead, const Bytes& data) override {
-    return inner_.AppendToFile(path, lead, data);
+  // The journal's own file is not recorded.
+  ErrorCode OpenForAppending(const Ansi& path, std::unique_ptr<AppendedFile>& file) override {
+    return inner_.OpenForAppending(path, file);
+  }
+  ErrorCode CreateDirectoriesWithSecurity(const Ansi& path, const Ansi& sddl) override {
+    const ErrorCode result = inner_.CreateDirectoriesWithSecurity(path, sddl);
+    r_.Record("Create folder", {path, " with rights ", sddl}, result);
+    return result;
+  }
+  ErrorCode ReadSecurity(const Ansi& path, Ansi& sddl) const override {
+    return inner_.ReadSecurity(path, sddl);
+  }
+  ErrorCode WriteSecurity(const Ansi& path, const Ansi& sddl) override {
+    const ErrorCode result = inner_.WriteSecurity(path, sddl);
+    r_.Record("Set rights", {path, " to ", sddl}, result);
+    return result;
   }
 
  private:
@@ -363,6 +376,12 @@ class RecordingOs::Sync : public Synchronization {
     // The wait may be long (another run waits for a person): the log says what it waits for.
     r_.Outcome("Wait for mutex", name, "waiting");
     const ErrorCode result = inner_.AcquireMutex(name, app, held);
+    if (result == kErrorInvalidOwner) {
+      r_.Outcome("Take mutex", name,
+                 "not waited for: it was made by a user who is not an administrator; the run "
+                 "goes on without the lock");
+      return result;
+    }
     r_.Record(held && held->TakenOver() ? "Take over mutex of an ended run" : "Take mutex", {name},
               result);
     return result;

@@ -26,7 +26,12 @@ class Synchronization {
  public:
   virtual ~Synchronization() = default;
   // Creates the mutex `name` or opens it when it exists (CreateMutex; "Global\" names one
-  // object for every session of the machine), then waits without limit until the calling
+  // object for every session of the machine). A mutex this makes is owned by Administrators
+  // and open to SYSTEM and Administrators only. One that exists already is waited for only
+  // where its owner (GetSecurityInfo) is Administrators or SYSTEM, as the mutexes of the
+  // program's runs are: any user can make a "Global\" object of that name to keep setups
+  // waiting, but not with such an owner. One of another owner gives kErrorInvalidOwner at
+  // once, with `held` null. Otherwise it waits without limit until the calling
   // thread owns it, handling the program's window messages meanwhile (through `app`). A mutex
   // whose owner ended without releasing it counts as owned. The mutex is recursive for its
   // owning thread: a second acquisition by that thread returns at once.

@@ -19,13 +19,14 @@ namespace {
 // behalf, come from the system folder only: never from the program's folder, where a downloaded
 // setup program may find a DLL planted beside it, nor from the current folder. Resolved at run
 // time, as Windows 7 has SetDefaultDllDirectories only with update KB2533623; without it the
-// search stays as it was.
+// current folder at least is taken out of the search (SetDllDirectoryW with an empty text).
 void LoadDllsFromSystemFolderOnly() {
   using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
   const auto set_default_dll_directories =
       reinterpret_cast<SetDefaultDllDirectoriesFn>(reinterpret_cast<void (*)()>(
           GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
-  if (set_default_dll_directories) set_default_dll_directories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!set_default_dll_directories || !set_default_dll_directories(LOAD_LIBRARY_SEARCH_SYSTEM32))
+    SetDllDirectoryW(L"");
 }
 
 // The start-up trace (the benchmark's): with VX_TRACE naming a file, each point the program

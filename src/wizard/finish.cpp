@@ -38,8 +38,10 @@ void TMain::FinishClick(ui::Control&) {
 
 void TMain::StartInstalledProgram(const Ansi& file, const ui::Edit& location) {
   // The shell finds the program in its installation folder, which is also its working folder.
+  // It runs as the signed-in user, not with the administrator's rights the setup has: a server
+  // started with them would serve files with them until it is restarted.
   const Ansi folder = WithTrailingBackslash(os_.locale.ToAnsi(location.text()), os_.locale);
-  os_.launcher.ShellExecute("open", file, "", folder, os::kSwShowNormal);
+  os_.launcher.ShellExecuteAsUser("open", file, "", folder, os::kSwShowNormal);
 }
 
 }  // namespace vx

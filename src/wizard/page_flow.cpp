@@ -110,9 +110,10 @@ void TMain::BrowseForInstallationFolder(const char* title, ui::Edit& location,
 
 void TMain::LicenseClick(ui::Control&) {
   // The licence next to the setup program, wherever the user started it from: the working
-  // folder is where the payload comes from, not where the program is.
-  os_.launcher.ShellExecute("open", "LICENSE.htm", "",
-                            FolderOf(os_.system.ModulePath(), os_.locale), os::kSwShowNormal);
+  // folder is where the payload comes from, not where the program is. The browser runs as the
+  // signed-in user, not elevated.
+  os_.launcher.ShellExecuteAsUser("open", "LICENSE.htm", "",
+                                  FolderOf(os_.system.ModulePath(), os_.locale), os::kSwShowNormal);
 }
 
 void TMain::LicenseMouseEnter(ui::Control&) {

@@ -79,9 +79,9 @@ T | Course | quiet installation, dialogs suppressed
 T | Installation | server into "C:\Program Files\Vexora\" with system service, administration account; administration program into "C:\Admin\" with start at logon, desktop shortcut; language 1033, payload from "C:\Setup"
 T | Wait for mutex | Global\VexoraSuiteSetupRun | waiting
 T | Take mutex | Global\VexoraSuiteSetupRun | ok
-T | Create folder | C:\Users\user\Start Menu\Programs\Vexora Suite\ | ok
-T | Create folder | C:\Program Files\Vexora | ok
-T | Create folder | C:\Program Files\Vexora\accounts | ok
+T | Create folder | C:\Users\user\Start Menu\Programs\Vexora Suite\ with rights O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU) | ok
+T | Create folder | C:\Program Files\Vexora with rights O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU) | ok
+T | Create folder | C:\Program Files\Vexora\accounts with rights O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA) | ok
 T | Copy file | C:\Setup\Vexora.exe -> C:\Program Files\Vexora\Vexora.exe | ok
 T | Copy file | C:\Setup\InstallService.bat -> C:\Program Files\Vexora\InstallService.bat | ok
 T | Copy file | C:\Setup\UninstallService.bat -> C:\Program Files\Vexora\UninstallService.bat | ok
@@ -105,7 +105,7 @@ T | Write shortcut | C:\Users\user\Start Menu\Programs\Vexora Suite\Vexora - Sta
 T | Write shortcut | C:\Users\user\Start Menu\Programs\Vexora Suite\Vexora - Stop Service.lnk -> C:\Program Files\Vexora\StopService.bat | ok
 T | Open registry key for writing | HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Run | ok
 T | Delete registry value | HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Run\Vexora | error 2: The system cannot find the file specified.
-T | Create folder | C:\Admin | ok
+T | Create folder | C:\Admin with rights O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU) | ok
 T | Copy file | C:\Setup\VexoraAdmin.exe -> C:\Admin\VexoraAdmin.exe | ok
 T | Write shortcut | C:\Users\user\Start Menu\Programs\Vexora Suite\Vexora Administration.lnk -> C:\Admin\VexoraAdmin.exe | ok
 T | Delete file | C:\Admin\Uninstall.exe | error 2: The system cannot find the file specified.
@@ -361,6 +361,21 @@ TEST(InstallationLog, KeepsEveryTextOnItsLineAndInItsField) {
 }
 
 // A log that cannot be written is said once on the standard error; the installation goes on.
+// Any signed-in user may make the run's mutex first and hold it: one that is not an
+// administrator's is not waited for (waiting on the fake machine for a mutex that is never
+// given back would throw), and the log says why the run goes on without the lock.
+TEST_F(UnattendedRun, DoesNotWaitForTheMutexOfAUserWhoIsNoAdministrator) {
+  fake_.sync.OwnElsewhere("Global\\VexoraSuiteSetupRun", std::nullopt, false,
+                          "S-1-5-21-1-2-3-1001");
+  EXPECT_EQ(Install("-server C:\\S -log C:\\Logs\\setup.log -quiet"), 0);
+  EXPECT_TRUE(fake_.files.FileExists("C:\\S\\Vexora.exe"));
+  EXPECT_NE(MaskedLog().find("T | Take mutex | Global\\VexoraSuiteSetupRun | not waited for: it "
+                             "was made by a user who is not an administrator; the run goes on "
+                             "without the lock\n"),
+            std::string::npos)
+      << MaskedLog();
+}
+
 TEST_F(UnattendedRun, InstallsAlsoWhereTheLogCannotBeWritten) {
   {
     SCOPED_TRACE("a folder that does not exist");
@@ -381,6 +396,25 @@ TEST_F(UnattendedRun, InstallsAlsoWhereTheLogCannotBeWritten) {
     EXPECT_TRUE(m.fake_.files.FileExists("C:\\S\\Vexora.exe"));
     std::string log = m.Log();
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 9) << "lines after the failed one";
+  }
+  // Where users may write into the log's folder, a link there would have the elevated run
+  // append to a file of their choosing: neither kind is written through.
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "a hard link to another file" : "a symbolic link to another file");
+    SetupMachine m;
+    m.fake_.files.AddFile("C:\\Windows\\win.ini", "[windows]\r\n");
+    m.fake_.files.AddDirectory("C:\\Logs");
+    if (hard)
+      m.fake_.files.AddHardLink(kLog, "C:\\Windows\\win.ini");
+    else
+      m.fake_.files.AddLink(kLog, "C:\\Windows\\win.ini");
+    EXPECT_EQ(m.Install("-server C:\\S -log C:\\Logs\\setup.log -quiet"), 0);
+    EXPECT_TRUE(m.fake_.files.FileExists("C:\\S\\Vexora.exe"));
+    EXPECT_EQ(m.fake_.files.Text("C:\\Windows\\win.ini"), "[windows]\r\n");
+    EXPECT_EQ(m.fake_.system.standard_error,
+              std::string("Install: the log file \"C:\\Logs\\setup.log\" cannot be written: ") +
+                  (hard ? "the file has more than one name (a hard link); not written through.\r\n"
+                        : "it is a link (a reparse point) to another place; not followed.\r\n"));
   }
   {
     SCOPED_TRACE("an earlier log is appended to");

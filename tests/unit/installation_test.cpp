@@ -275,6 +275,9 @@ TEST_F(InstallationRun, AFailureLeavesTheEarlierInstallationAsItWas) {
   Install(c);
   fake_.files.AddFile(kServer + "Settings.ini"_a, "mine=1\r\n");
   fake_.files.SetAttributes(kServer + "LICENSE.htm"_a, 0x21);
+  // A server folder that ordinary users may change: the run gives it safe rights, the undo
+  // gives it back its own.
+  fake_.files.SetSecurity("C:\\Apps\\Vexora", "O:BAD:P(A;OICI;FA;;;BA)(A;OICI;0x1301bf;;;AU)");
   fake_.services.Find("VexoraSvc")->status.current_state = os::kServiceRunning;
   const test::MachineSnapshot before = test::Snapshot(fake_);
 

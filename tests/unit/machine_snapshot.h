@@ -1,7 +1,7 @@
-// The whole fake machine as one comparable picture: every folder, every file with its bytes,
-// attributes and security, every registry key and value with its type and bytes, every service
-// with its configuration and state. Running processes are left out: a program the setup ended
-// cannot be brought back.
+// The whole fake machine as one comparable picture: every folder with its rights, every file with
+// its bytes, attributes and security, every registry key and value with its type and bytes, every
+// service with its configuration and state. Running processes are left out: a program the setup
+// ended cannot be brought back.
 #pragma once
 
 #include <cstdio>
@@ -28,7 +28,7 @@ inline MachineSnapshot Snapshot(os::FakeOs& fake) {
   MachineSnapshot shot;
   for (const Ansi& path : fake.files.List()) {
     if (path.ends_with("\\")) {
-      shot["folder " + path] = "";
+      shot["folder " + path] = "security " + fake.files.Security(path);
       continue;
     }
     const std::optional<std::string> text = fake.files.Text(path);

@@ -131,8 +131,10 @@ TEST_F(RunLockTest, WaitsWithoutAChangeUntilTheOtherRunEnds) {
   fake_.clock.on_sleep.push_back([&](uint32_t tick) {
     if (static_cast<int32_t>(tick - (start + 60000)) >= 0) return;
     ++waits;
-    // Nothing but the acquisition so far, and the disk as it was.
-    if (Calls() != std::vector<std::string>{"CreateMutex", "MsgWaitForMultipleObjects"})
+    // Nothing but the acquisition (with the look at the mutex's owner) so far, and the disk as
+    // it was.
+    if (Calls() !=
+        std::vector<std::string>{"CreateMutex", "GetSecurityInfo", "MsgWaitForMultipleObjects"})
       calls_while_waiting = Calls();
     if (fake_.files.List() != disk) ++changes_while_waiting;
   });

@@ -3,6 +3,7 @@
 // two differ, the fake is wrong. Every result is read back by code other than the code under
 // test: the fake's own inspection calls, or the C++ streams and the registry API directly.
 #include <windows.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <type_traits>
 
+#include "install/folder_rights.h"
 #include "os/fake/fake_os.h"
 #include "os/win32/win32_os.h"
 
@@ -63,13 +65,16 @@ class FakeSide {
   std::optional<Ansi> RegistryValue(const Ansi& subkey, const Ansi& name) {
     return fake_.registry.Value(subkey, name);
   }
+  // `link` becomes another name of the file `target`.
+  void HardLink(const Ansi& link, const Ansi& target) { fake_.files.AddHardLink(link, target); }
 
   Synchronization& sync() { return fake_.sync; }
   // Another process owns the mutex `name` from now on, for `ms` milliseconds; then it releases
   // it, or ends without releasing it when `abandon`.
-  void OwnElsewhere(const Ansi& name, uint32_t ms, bool abandon) {
+  // `owner`: the SID of the user whose process makes it ("BA": another run of the setup).
+  void OwnElsewhere(const Ansi& name, uint32_t ms, bool abandon, const Ansi& owner = "BA") {
     let_go_at_ = fake_.clock.tick + ms;
-    fake_.sync.OwnElsewhere(name, let_go_at_, abandon);
+    fake_.sync.OwnElsewhere(name, let_go_at_, abandon, owner);
   }
   // Whether that owner has let go of it by now.
   bool LetGoElsewhere() { return static_cast<int32_t>(fake_.clock.tick - let_go_at_) >= 0; }
@@ -162,14 +167,18 @@ class RealSide {
       return std::nullopt;
     return Ansi(buffer);
   }
+  void HardLink(const Ansi& link, const Ansi& target) {
+    ASSERT_TRUE(CreateHardLinkA(link.c_str(), target.c_str(), nullptr)) << GetLastError();
+  }
 
   Synchronization& sync() { return real_.sync; }
   // A thread of its own owns the mutex from now on, for `ms` milliseconds; then it releases
   // it, or ends without releasing it when `abandon` (a thread that ends owning a mutex leaves
   // it abandoned, as a process does).
-  void OwnElsewhere(const Ansi& name, uint32_t ms, bool abandon) {
+  void OwnElsewhere(const Ansi& name, uint32_t ms, bool abandon, const Ansi& owner = "BA") {
     JoinOwner();
     owner_.name = name;
+    owner_.sddl = "O:" + owner + "D:(A;;GA;;;WD)";
     owner_.ms = ms;
     owner_.abandon = abandon;
     owner_.owning = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -214,6 +223,7 @@ class RealSide {
 
   struct Owner {
     Ansi name;
+    Ansi sddl;  // the mutex's owner and rights
     uint32_t ms = 0;
     bool abandon = false;
     HANDLE owning = nullptr;  // set once the thread owns the mutex
@@ -221,7 +231,12 @@ class RealSide {
   };
   static DWORD WINAPI OwnerThread(void* param) {
     auto* owner = static_cast<Owner*>(param);
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, owner->name.c_str());
+    PSECURITY_DESCRIPTOR rights = nullptr;
+    ConvertStringSecurityDescriptorToSecurityDescriptorA(owner->sddl.c_str(), SDDL_REVISION_1,
+                                                         &rights, nullptr);
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, rights, FALSE};
+    HANDLE mutex = CreateMutexA(&attributes, FALSE, owner->name.c_str());
+    LocalFree(rights);
     WaitForSingleObject(mutex, INFINITE);
     SetEvent(owner->owning);
     Sleep(owner->ms);
@@ -467,28 +482,95 @@ TYPED_TEST(OsContract, RewritesInPlaceWhatOthersShareForWriting) {
   EXPECT_FALSE(this->side.Read(this->At("none.ini")));
 }
 
-// A log file: created with its lead, appended to (never truncated), also while another program
-// reads it sharing writing; not where its folder is missing or it is held without sharing.
-TYPED_TEST(OsContract, AppendsToAFileWithALeadOnlyWhenItIsEmpty) {
+// A log file: opened once and kept, created with its lead, appended to (never truncated), also
+// while another program reads it sharing writing; not where its folder is missing or it is held
+// without sharing.
+TYPED_TEST(OsContract, AppendsToAFileItKeepsOpenWithALeadOnlyWhenItIsEmpty) {
   auto& files = this->side.files();
   const Ansi log = this->At("setup.log");
-  EXPECT_EQ(files.AppendToFile(log, B("BOM"), B("one\r\n")), kErrorSuccess);
-  EXPECT_EQ(files.AppendToFile(log, B("BOM"), B("two\r\n")), kErrorSuccess);
+  std::unique_ptr<AppendedFile> file;
+  ASSERT_EQ(files.OpenForAppending(log, file), kErrorSuccess);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->Append(B("BOM"), B("one\r\n")), kErrorSuccess);
+  EXPECT_EQ(file->Append(B("BOM"), B("two\r\n")), kErrorSuccess);
+  // Written through: another reader sees each line while the file is still open.
+  EXPECT_EQ(this->Text(log), "BOMone\r\ntwo\r\n");
   this->side.HoldSharingWrites(log);
-  EXPECT_EQ(files.AppendToFile(log, B("BOM"), B("three\r\n")), kErrorSuccess);
+  EXPECT_EQ(file->Append(B("BOM"), B("three\r\n")), kErrorSuccess);
   this->side.Release(log);
+  file.reset();
   EXPECT_EQ(this->Text(log), "BOMone\r\ntwo\r\nthree\r\n");
 
   this->side.Put(this->At("earlier.log"), "");
-  EXPECT_EQ(files.AppendToFile(this->At("earlier.log"), B("BOM"), B("x")), kErrorSuccess);
+  ASSERT_EQ(files.OpenForAppending(this->At("earlier.log"), file), kErrorSuccess);
+  EXPECT_EQ(file->Append(B("BOM"), B("x")), kErrorSuccess);
+  file.reset();
   EXPECT_EQ(this->Text(this->At("earlier.log")), "BOMx");
 
   this->side.Hold(log);
-  EXPECT_EQ(files.AppendToFile(log, B("BOM"), B("four\r\n")), kErrorSharingViolation);
+  EXPECT_EQ(files.OpenForAppending(log, file), kErrorSharingViolation);
+  EXPECT_FALSE(file);
   this->side.Release(log);
   EXPECT_EQ(this->Text(log), "BOMone\r\ntwo\r\nthree\r\n");
-  EXPECT_EQ(files.AppendToFile(this->At("missing\\setup.log"), B("BOM"), B("x")),
-            kErrorPathNotFound);
+  EXPECT_EQ(files.OpenForAppending(this->At("missing\\setup.log"), file), kErrorPathNotFound);
+}
+
+// A file with a second name (a hard link, which any user may make to a file they can read) is
+// not appended to by either name: an elevated program would write into the other file.
+TYPED_TEST(OsContract, DoesNotAppendToAFileWithAnotherName) {
+  auto& files = this->side.files();
+  const Ansi target = this->At("system.ini");
+  this->side.Put(target, "[boot]\r\n");
+  this->side.HardLink(this->At("setup.log"), target);
+  for (const Ansi& name : {this->At("setup.log"), target}) {
+    std::unique_ptr<AppendedFile> file;
+    EXPECT_EQ(files.OpenForAppending(name, file), kErrorTooManyLinks) << name;
+    EXPECT_FALSE(file);
+  }
+  EXPECT_EQ(this->Text(target), "[boot]\r\n");
+}
+
+// Whether the rights give Everyone, Users or Authenticated Users anything.
+bool OpenToEveryone(const Ansi& sddl) {
+  for (const char* sid : {";WD)", ";BU)", ";AU)", ";S-1-1-0)", ";S-1-5-32-545)", ";S-1-5-11)"})
+    if (sddl.find(sid) != Ansi::npos) return true;
+  return false;
+}
+
+// Folders made with rights have them from the start; a plain one has what it inherits, which
+// lets everyone at least read it. Rights are set on a folder that exists.
+TYPED_TEST(OsContract, MakesFoldersWithTheRightsGivenAndReadsThemBack) {
+  auto& files = this->side.files();
+  const Ansi plain = this->At("plain");
+  ASSERT_EQ(files.CreateDirectories(plain), kErrorSuccess);
+  Ansi rights;
+  ASSERT_EQ(files.ReadSecurity(plain, rights), kErrorSuccess);
+  EXPECT_TRUE(OpenToEveryone(rights)) << rights;
+
+  const Ansi secured = this->At("secured\\accounts");
+  ASSERT_EQ(files.CreateDirectoriesWithSecurity(secured, install::kAccountFolderRights),
+            kErrorSuccess);
+  EXPECT_TRUE(this->side.IsFolder(this->At("secured")));
+  EXPECT_TRUE(this->side.IsFolder(secured));
+  for (const Ansi& folder : {this->At("secured"), secured}) {
+    rights.clear();
+    ASSERT_EQ(files.ReadSecurity(folder, rights), kErrorSuccess);
+    EXPECT_FALSE(OpenToEveryone(rights)) << folder << ": " << rights;
+    EXPECT_NE(rights.find("(A;OICI;FA;;;SY)"), Ansi::npos) << folder << ": " << rights;
+  }
+  // An existing folder keeps its rights.
+  ASSERT_EQ(files.CreateDirectoriesWithSecurity(plain, install::kAccountFolderRights),
+            kErrorSuccess);
+  ASSERT_EQ(files.ReadSecurity(plain, rights), kErrorSuccess);
+  EXPECT_TRUE(OpenToEveryone(rights)) << rights;
+
+  EXPECT_EQ(files.CreateDirectoriesWithSecurity(this->At("bad"), "no rights"),
+            kErrorInvalidParameter);
+  EXPECT_FALSE(this->side.IsFolder(this->At("bad")));
+  EXPECT_EQ(files.WriteSecurity(plain, install::kProgramFolderRights), kErrorSuccess);
+  EXPECT_EQ(files.WriteSecurity(this->At("none"), install::kProgramFolderRights),
+            kErrorFileNotFound);
+  EXPECT_EQ(files.ReadSecurity(this->At("none"), rights), kErrorFileNotFound);
 }
 
 TYPED_TEST(OsContract, ProfileWritesKeepOtherEntries) {
@@ -628,6 +710,18 @@ TYPED_TEST(OsContract, MutexWaitsForItsOwnerAndTakesOverAnAbandonedOne) {
     EXPECT_TRUE(this->side.FreeForOthers(name));
   }
   EXPECT_GE(pump.calls, 2);
+}
+
+// A mutex of the name that a user who is not an administrator made is not waited for.
+TYPED_TEST(OsContract, MutexOfAnotherOwnerIsNotWaitedFor) {
+  Synchronization& sync = this->side.sync();
+  const Ansi name = "Global\\VexoraContract-" + Unique() + "-foreign";
+  CountingPump pump;
+  this->side.OwnElsewhere(name, 2000, false, "S-1-5-21-1-2-3-1001");
+  std::unique_ptr<HeldMutex> held;
+  EXPECT_EQ(sync.AcquireMutex(name, pump, held), kErrorInvalidOwner);
+  EXPECT_FALSE(held);
+  EXPECT_FALSE(this->side.LetGoElsewhere()) << "waited for the other owner";
 }
 
 }  // namespace

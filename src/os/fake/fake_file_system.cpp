@@ -43,8 +43,43 @@ bool SameDrive(const Ansi& a, const Ansi& b) {
 
 }  // namespace
 
+namespace {
+
+// The system drive's rights, as Windows sets them: users may make folders and files below it,
+// and modify what they made (Authenticated Users modify on everything made below).
+constexpr char kSystemDriveRights[] =
+    "O:SYD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)(A;;0x1301bf;;;AU)"
+    "(A;OICIIO;SDGXGWGR;;;AU)";
+
+// Whether `sddl` is an owner and a DACL in SDDL's form: "O:<sid>" and/or "D:<flags>(...)...".
+bool IsDescriptor(const Ansi& sddl) {
+  size_t at = 0;
+  if (sddl.rfind("O:", 0) == 0) {
+    at = sddl.find("D:");
+    if (at == Ansi::npos) return sddl.size() > 2;
+  }
+  if (sddl.compare(at, 2, "D:") != 0) return false;
+  int depth = 0;
+  for (size_t i = at + 2; i < sddl.size(); ++i) {
+    if (sddl[i] == '(') depth++;
+    if (sddl[i] == ')') depth--;
+    if (depth < 0 || depth > 1) return false;
+  }
+  return depth == 0;
+}
+
+// The owner part ("O:..." up to the DACL) and the DACL part ("D:...") of a descriptor.
+std::pair<Ansi, Ansi> SplitDescriptor(const Ansi& sddl) {
+  const size_t dacl = sddl.find("D:");
+  if (dacl == Ansi::npos) return {sddl, {}};
+  return {sddl.substr(0, dacl), sddl.substr(dacl)};
+}
+
+}  // namespace
+
 FakeFileSystem::FakeFileSystem(FaultPlan& faults) : faults_(faults) {
   AddDirectory("C:\\");
+  SetSecurity("C:\\", kSystemDriveRights);
 }
 
 Ansi FakeFileSystem::Key(const Ansi& full_path) {
@@ -204,6 +239,11 @@ Ansi FakeFileSystem::FullPathName(const Ansi& path) const {
 }
 
 ErrorCode FakeFileSystem::CreateDirectories(const Ansi& path) {
+  return CreateDirectoriesWithSecurity(path, {});
+}
+
+ErrorCode FakeFileSystem::CreateDirectoriesWithSecurity(const Ansi& path, const Ansi& sddl) {
+  if (!sddl.empty() && !IsDescriptor(sddl)) return kErrorInvalidParameter;
   const Ansi full = FullPath(path);
   if (InvalidName(full)) return kErrorInvalidName;
   const size_t root = RootLength(full);
@@ -220,7 +260,48 @@ ErrorCode FakeFileSystem::CreateDirectories(const Ansi& path) {
     Entry& entry = entries_[Key(folder)];
     entry.path = folder;
     entry.directory = true;
+    entry.security = sddl;
   }
+  return kErrorSuccess;
+}
+
+Ansi FakeFileSystem::EffectiveSecurity(const Ansi& full_path) const {
+  const Entry* entry = Find(full_path);
+  if (entry && !entry->security.empty()) return entry->security;
+  const Ansi parent = Parent(full_path);
+  if (parent.empty()) return {};
+  // Made by an administrator: owned by Administrators, with what the parent passes on.
+  const Ansi inherited = SplitDescriptor(EffectiveSecurity(parent)).second;
+  const size_t aces = inherited.find('(');
+  return "O:BAD:AI" + (aces == Ansi::npos ? Ansi() : inherited.substr(aces));
+}
+
+ErrorCode FakeFileSystem::ReadSecurity(const Ansi& path, Ansi& sddl) const {
+  const Ansi full = FullPath(path);
+  if (ErrorCode error = faults_.Check("GetNamedSecurityInfo", full)) return error;
+  if (InvalidName(full)) return kErrorInvalidName;
+  if (!Find(full)) return MissingError(full);
+  sddl = EffectiveSecurity(full);
+  return kErrorSuccess;
+}
+
+ErrorCode FakeFileSystem::WriteSecurity(const Ansi& path, const Ansi& sddl) {
+  const Ansi full = FullPath(path);
+  if (ErrorCode error = faults_.Check("SetNamedSecurityInfo", full)) return error;
+  if (!IsDescriptor(sddl) || sddl.find("D:") == Ansi::npos) return kErrorInvalidParameter;
+  if (InvalidName(full)) return kErrorInvalidName;
+  Entry* entry = Find(full);
+  if (!entry) return MissingError(full);
+  auto [owner, dacl] = SplitDescriptor(sddl);
+  if (owner.empty()) owner = SplitDescriptor(EffectiveSecurity(full)).first;
+  // An unprotected DACL keeps what the parent passes on: without entries of its own, the
+  // parent's rights are the file's again.
+  const bool is_protected = dacl.size() > 2 && dacl.find('P') < dacl.find('(');
+  if (!is_protected && dacl.find('(') == Ansi::npos) {
+    entry->security.clear();
+    return kErrorSuccess;
+  }
+  entry->security = owner + dacl;
   return kErrorSuccess;
 }
 
@@ -433,18 +514,43 @@ ErrorCode FakeFileSystem::RewriteFile(const Ansi& path, const Bytes& data) {
   return Store(full, data);  // the file stays what it was, with its attributes and security
 }
 
-ErrorCode FakeFileSystem::AppendToFile(const Ansi& path, const Bytes& lead, const Bytes& data) {
+// The fake's handle of a file open for appending: it names the file it opened, wherever that
+// is moved to meanwhile by name.
+class FakeFileSystem::Appended : public AppendedFile {
+ public:
+  Appended(FakeFileSystem& files, Ansi full_path) : files_(files), path_(std::move(full_path)) {}
+  ErrorCode Append(const Bytes& lead, const Bytes& data) override {
+    if (ErrorCode error = files_.faults_.Check("AppendFile", path_)) return error;
+    Bytes contents;
+    if (const Entry* entry = files_.Find(path_)) contents = entry->data;
+    if (contents.empty()) contents = lead;
+    contents.insert(contents.end(), data.begin(), data.end());
+    return files_.Store(path_, contents);
+  }
+
+ private:
+  FakeFileSystem& files_;
+  const Ansi path_;
+};
+
+ErrorCode FakeFileSystem::OpenForAppending(const Ansi& path, std::unique_ptr<AppendedFile>& file) {
+  file.reset();
   const Ansi full = FullPath(path);
-  if (ErrorCode error = faults_.Check("AppendFile", full)) return error;
+  if (ErrorCode error = faults_.Check("CreateFile", full)) return error;
   if (ErrorCode error = FilePlaceError(full)) return error;
-  Bytes contents;
+  const Ansi own_name = Key(LexicalPath(path));
+  if (auto link = links_.find(own_name); link != links_.end() && !hard_links_.count(own_name))
+    return kErrorReparsePoint;
   if (const Entry* entry = Find(full)) {
     if (auto held = HeldError(full); held && !HeldSharingWrites(full)) return *held;
-    contents = entry->data;
+    for (const auto& [name, is_hard] : hard_links_)
+      if (is_hard && Key(links_.at(name)) == Key(full)) return kErrorTooManyLinks;
+    (void)entry;
+  } else if (ErrorCode error = Store(full, Bytes())) {
+    return error;
   }
-  if (contents.empty()) contents = lead;
-  contents.insert(contents.end(), data.begin(), data.end());
-  return Store(full, contents);
+  file = std::make_unique<Appended>(*this, full);
+  return kErrorSuccess;
 }
 
 void FakeFileSystem::AddFile(const Ansi& path, std::string_view contents) {
@@ -506,6 +612,12 @@ void FakeFileSystem::AddLink(const Ansi& link, const Ansi& target) {
     return path;
   };
   links_[Key(bare(LexicalPath(link)))] = bare(FullPath(target));
+}
+
+void FakeFileSystem::AddHardLink(const Ansi& link, const Ansi& target) {
+  const Ansi name = Key(LexicalPath(link));
+  links_[name] = FullPath(target);
+  hard_links_[name] = true;
 }
 
 void FakeFileSystem::SetAttributes(const Ansi& path, uint32_t attributes) {

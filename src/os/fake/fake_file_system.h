@@ -33,12 +33,20 @@
 
 namespace vx::os {
 
+// Rights: every file and folder has a security descriptor in SDDL text (owner and DACL), or none
+// of its own: then it has its parent's (an owner of Administrators, the parent's DACL marked
+// inherited). The drive root C:\ has the rights of Windows' system drive: SYSTEM and
+// Administrators full control, Users read and execute, Authenticated Users modify (on what is
+// made below it, by inheritance).
+//
 // Calls checked with the fault plan, each with its path: "GetFileAttributes" (FileExists,
-// DirectoryExists), "CreateDirectory" (once per folder CreateDirectories makes), "CopyFile",
-// "DeleteFile", "GetFileInformationByHandle" (SameFile), "ReadFile", "WriteFile" (also
-// RewriteFile), "GetTempFileName", "ReplaceFile", "AppendFile", "MoveFile", "RemoveDirectory". A
-// write or copy that the plan cuts short writes half its data, then fails with kErrorDiskFull (a
-// copy then removes its destination, as Windows does).
+// DirectoryExists), "CreateDirectory" (once per folder CreateDirectories or
+// CreateDirectoriesWithSecurity makes), "CopyFile", "DeleteFile", "GetFileInformationByHandle"
+// (SameFile), "ReadFile", "WriteFile" (also RewriteFile), "GetTempFileName", "ReplaceFile",
+// "CreateFile" (OpenForAppending), "AppendFile" (each append through it),
+// "GetNamedSecurityInfo", "SetNamedSecurityInfo", "MoveFile", "RemoveDirectory". A write or copy
+// that the plan cuts short writes half its data, then fails with kErrorDiskFull (a copy then
+// removes its destination, as Windows does).
 class FakeFileSystem : public FileSystem {
  public:
   explicit FakeFileSystem(FaultPlan& faults);
@@ -60,8 +68,15 @@ class FakeFileSystem : public FileSystem {
   // Between drives: kErrorNotSameDevice. The replaced file's attributes and security stay.
   ErrorCode ReplaceFile(const Ansi& source, const Ansi& target) override;
   ErrorCode RewriteFile(const Ansi& path, const Bytes& data) override;
-  // Refused where the file is held without write sharing.
-  ErrorCode AppendToFile(const Ansi& path, const Bytes& lead, const Bytes& data) override;
+  // Refused where the file is held without write sharing. A file reached through a link of its
+  // own last name (AddLink on the file's path) is a reparse point; one with AddHardLink names
+  // has more than one link.
+  ErrorCode OpenForAppending(const Ansi& path, std::unique_ptr<AppendedFile>& file) override;
+  // A text that is no SDDL of an owner and a DACL: kErrorInvalidParameter.
+  ErrorCode CreateDirectoriesWithSecurity(const Ansi& path, const Ansi& sddl) override;
+  ErrorCode ReadSecurity(const Ansi& path, Ansi& sddl) const override;
+  // An unprotected DACL without entries ("D:") gives the file back its parent's rights.
+  ErrorCode WriteSecurity(const Ansi& path, const Ansi& sddl) override;
   // Between drives: kErrorNotSameDevice. The file keeps its own attributes and security.
   ErrorCode MoveFile(const Ansi& source, const Ansi& target) override;
   ErrorCode RemoveDirectory(const Ansi& path) override;
@@ -88,13 +103,17 @@ class FakeFileSystem : public FileSystem {
   // Another program holds the file open sharing reading and writing, but not deleting.
   void HoldSharingWrites(const Ansi& path);
   void Release(const Ansi& path);
-  // `link` (a folder path) names the folder `target` from now on.
+  // `link` (a folder path) names the folder `target` from now on (a junction); a file path
+  // names the file `target` (a symbolic link).
   void AddLink(const Ansi& link, const Ansi& target);
+  // `link` is another name of the existing file `target` (a hard link).
+  void AddHardLink(const Ansi& link, const Ansi& target);
   // What an administrator set on a file: its attribute bits and its security descriptor (an
   // opaque text here). Set on an existing file; a missing file has 0 and "".
   void SetAttributes(const Ansi& path, uint32_t attributes);
   uint32_t Attributes(const Ansi& path) const;
   void SetSecurity(const Ansi& path, const Ansi& descriptor);
+  // The descriptor of the file's own; "" where it has its parent's.
   Ansi Security(const Ansi& path) const;
   // The full path a (possibly relative) path stands for: resolved (links followed), without a
   // trailing backslash unless it is a root.
@@ -131,15 +150,19 @@ class FakeFileSystem : public FileSystem {
   bool HeldSharingWrites(const Ansi& path) const;
   // The full path with the text's own resolution only (no links).
   Ansi LexicalPath(const Ansi& path) const;
+  // The descriptor in force on the entry of `full_path`: its own, or its parent's inherited.
+  Ansi EffectiveSecurity(const Ansi& full_path) const;
   // Stores `data` as the file, within the free space; kErrorDiskFull when it did not fit.
   ErrorCode Store(const Ansi& full_path, const Bytes& data);
   void Remove(const Ansi& full_path);
   void GiveBack(size_t bytes);
 
   FaultPlan& faults_;
-  std::map<Ansi, Entry> entries_;   // by Key()
-  std::map<Ansi, HoldState> held_;  // by Key()
-  std::map<Ansi, Ansi> links_;      // by Key() of the link: the full target path
+  std::map<Ansi, Entry> entries_;    // by Key()
+  std::map<Ansi, HoldState> held_;   // by Key()
+  std::map<Ansi, Ansi> links_;       // by Key() of the link: the full target path
+  std::map<Ansi, bool> hard_links_;  // Key()s of the links_ that are hard links
+  class Appended;
 };
 
 }  // namespace vx::os

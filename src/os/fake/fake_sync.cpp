@@ -47,7 +47,13 @@ ErrorCode FakeSynchronization::AcquireMutex(const Ansi& name, MessagePump& app,
   held.reset();
   if (ErrorCode error = faults_.Check("CreateMutex")) return error;
   Update();
+  const bool existed = mutexes_.count(name) != 0;
   auto handle = std::make_unique<Held>(*this, name);
+  if (existed) {
+    if (ErrorCode error = faults_.Check("GetSecurityInfo")) return error;
+    const Ansi& owner = mutexes_.at(name).owner;
+    if (owner != "BA" && owner != "SY") return kErrorInvalidOwner;
+  }
   if (mutexes_.at(name).program_count > 0) {  // the owner's thread again
     handle->Own(false);
     held = std::move(handle);
@@ -70,8 +76,10 @@ ErrorCode FakeSynchronization::AcquireMutex(const Ansi& name, MessagePump& app,
 }
 
 void FakeSynchronization::OwnElsewhere(const Ansi& name, std::optional<uint32_t> until,
-                                       bool abandon) {
+                                       bool abandon, const Ansi& owner) {
+  const bool made = mutexes_.count(name) == 0;
   Mutex& m = mutexes_[name];
+  if (made) m.owner = owner;
   if (m.program_count > 0 || m.owned_elsewhere)
     throw std::logic_error("the mutex is owned already: " + name);
   m.owned_elsewhere = true;

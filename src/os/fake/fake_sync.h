@@ -10,8 +10,12 @@
 // Once the program's process has ended (FakeSystem::ExitProcess), a mutex it still owns is not
 // released when its HeldMutex goes but left abandoned, as the system leaves it.
 //
-// Fault names: "CreateMutex" (nothing is created or opened), "MsgWaitForMultipleObjects" (the
-// wait fails at once), "ReleaseMutex" (the mutex stays owned by the program).
+// A mutex has an owner, a SID in SDDL's form: "BA" (Administrators) for one the program or
+// another run of it made; a test lets another user make one ("S-1-5-21-...").
+//
+// Fault names: "CreateMutex" (nothing is created or opened), "GetSecurityInfo" (the owner of
+// one that exists cannot be read), "MsgWaitForMultipleObjects" (the wait fails at once),
+// "ReleaseMutex" (the mutex stays owned by the program).
 #pragma once
 
 #include <map>
@@ -50,12 +54,14 @@ class FakeSynchronization : public Synchronization {
     bool abandon_at_end = false;  // it then ends without a release
     // The last owner ended without releasing it, and nobody has owned it since.
     bool abandoned = false;
+    Ansi owner = "BA";  // whose object it is (its security descriptor's owner)
   };
   // Another process opens the mutex `name` (creating it) and owns it from now on. When `until`
   // is given, it keeps it until the clock reaches that tick and then releases it, or ends
   // without releasing it when `abandon`. The program must not own the mutex.
+  // `owner`: the SID of the user whose process made the mutex, where it makes it.
   void OwnElsewhere(const Ansi& name, std::optional<uint32_t> until = std::nullopt,
-                    bool abandon = false);
+                    bool abandon = false, const Ansi& owner = "BA");
   // The other process's ownership ends now: it releases the mutex and closes its handle, or it
   // ends without releasing it (`abandon`).
   void EndOwnershipElsewhere(const Ansi& name, bool abandon = false);

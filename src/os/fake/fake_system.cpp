@@ -143,6 +143,22 @@ intptr_t FakeLauncher::ShellExecute(const Ansi& verb, const Ansi& file, const An
   return result;
 }
 
+intptr_t FakeLauncher::ShellExecuteAsUser(const Ansi& verb, const Ansi& file,
+                                          const Ansi& parameters, const Ansi& directory,
+                                          int show_command) {
+  if (!desktop_shell || faults_.Check("ShellWindows"))
+    return ShellExecute(verb, file, parameters, directory, show_command);
+  intptr_t result = kShellExecuteOpened;
+  if (file.find("://") == Ansi::npos) {
+    const bool relative = !(file.size() >= 2 && (file[1] == ':' || file[0] == '\\'));
+    const Ansi path = relative && !directory.empty() ? directory + "\\" + file : file;
+    if (!files_.Contents(path)) result = kSeErrAccessDenied;  // the shell refused it
+  }
+  launches.push_back({verb, file, parameters, directory, show_command, result, true});
+  if (on_launch) on_launch(launches.back());
+  return result;
+}
+
 ErrorCode FakeProfile::WriteString(const Ansi& section, const Ansi& key, const Ansi& value,
                                    const Ansi& file) {
   if (ErrorCode error = faults_.Check("WritePrivateProfileString", file)) return error;

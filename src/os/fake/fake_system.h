@@ -76,17 +76,26 @@ class FakeSystem : public System {
 // opened, else SE_ERR_FNF (2) for a missing file. Checked with the fault plan as
 // "ShellExecute": an injected error up to 32 is the result, a larger one gives
 // SE_ERR_ACCESSDENIED (5).
+//
+// ShellExecuteAsUser: where `desktop_shell` is true, the desktop's shell takes the request (checked
+// as "ShellWindows", which finds the desktop's shell: an injected error stands for no desktop
+// shell) and opens it as ShellExecute would, recorded `as_user`; without it, ShellExecute.
 class FakeLauncher : public Launcher {
  public:
   FakeLauncher(FakeFileSystem& files, FaultPlan& faults) : files_(files), faults_(faults) {}
   intptr_t ShellExecute(const Ansi& verb, const Ansi& file, const Ansi& parameters,
                         const Ansi& directory, int show_command) override;
+  intptr_t ShellExecuteAsUser(const Ansi& verb, const Ansi& file, const Ansi& parameters,
+                              const Ansi& directory, int show_command) override;
 
   struct Launch {
     Ansi verb, file, parameters, directory;
     int show_command;
     intptr_t result;
+    bool as_user = false;  // started by the desktop's shell, as the signed-in user
   };
+  // Whether a desktop shell runs in the session (Explorer).
+  bool desktop_shell = true;
   std::vector<Launch> launches;
   // Runs at each call, once it is recorded (what else the machine shows at that moment).
   std::function<void(const Launch&)> on_launch;

@@ -2,6 +2,8 @@
 // functions. Every failure reports the call's own code: the registry's return value, or
 // GetLastError where the function documents it.
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -104,6 +106,11 @@ ErrorCode WriteAll(HANDLE file, const Bytes& data) {
 
 DWORD Attributes(const Ansi& path) {
   return GetFileAttributesA(path.c_str());
+}
+
+bool IsFolder(const Ansi& path) {
+  const DWORD attributes = Attributes(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 class Win32RegistryKey : public RegistryKey {
@@ -211,18 +218,42 @@ Ansi Win32FileSystem::FullPathName(const Ansi& path) const {
   return path;
 }
 
-ErrorCode Win32FileSystem::CreateDirectories(const Ansi& path) {
+namespace {
+
+// A security descriptor made from SDDL text; freed with LocalFree when the owner goes.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { LocalFree(descriptor_); }
+  // kErrorSuccess, or why the text is no descriptor.
+  ErrorCode Parse(const Ansi& sddl) {
+    if (ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1,
+                                                             &descriptor_, nullptr))
+      return kErrorSuccess;
+    return LastError();
+  }
+  PSECURITY_DESCRIPTOR get() const { return descriptor_; }
+  PSECURITY_DESCRIPTOR* receive() { return &descriptor_; }
+
+ private:
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+};
+
+// Each missing folder of `path` from the top down, made with `attributes` (null: inherited).
+ErrorCode CreateFolders(const Ansi& path, SECURITY_ATTRIBUTES* attributes) {
   // Each folder from the top down; a backslash that is the second byte of a double-byte
   // character separates nothing.
   Ansi folder;
   auto create = [&]() -> ErrorCode {
-    if (folder.empty() || folder.back() == ':' || DirectoryExists(folder)) return kErrorSuccess;
+    if (folder.empty() || folder.back() == ':' || IsFolder(folder)) return kErrorSuccess;
     if (folder == "\\" || (folder.size() <= 2 && folder.find_first_not_of('\\') == Ansi::npos))
       return kErrorSuccess;
-    if (CreateDirectoryA(folder.c_str(), nullptr)) return kErrorSuccess;
+    if (CreateDirectoryA(folder.c_str(), attributes)) return kErrorSuccess;
     const ErrorCode error = LastError();
     // Another program may have made it meanwhile.
-    return error == ERROR_ALREADY_EXISTS && DirectoryExists(folder) ? kErrorSuccess : error;
+    return error == ERROR_ALREADY_EXISTS && IsFolder(folder) ? kErrorSuccess : error;
   };
   for (size_t i = 0; i < path.size(); ++i) {
     const char c = path[i];
@@ -238,6 +269,56 @@ ErrorCode Win32FileSystem::CreateDirectories(const Ansi& path) {
     if (IsDBCSLeadByte(static_cast<BYTE>(c)) && i + 1 < path.size()) folder.push_back(path[++i]);
   }
   return create();
+}
+
+}  // namespace
+
+ErrorCode Win32FileSystem::CreateDirectories(const Ansi& path) {
+  return CreateFolders(path, nullptr);
+}
+
+ErrorCode Win32FileSystem::CreateDirectoriesWithSecurity(const Ansi& path, const Ansi& sddl) {
+  Descriptor descriptor;
+  if (ErrorCode error = descriptor.Parse(sddl)) return error;
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
+  return CreateFolders(path, &attributes);
+}
+
+ErrorCode Win32FileSystem::ReadSecurity(const Ansi& path, Ansi& sddl) const {
+  constexpr SECURITY_INFORMATION kWhat = OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+  Descriptor descriptor;
+  const DWORD result = GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, kWhat, nullptr, nullptr,
+                                             nullptr, nullptr, descriptor.receive());
+  if (result != ERROR_SUCCESS) return static_cast<ErrorCode>(result);
+  char* text = nullptr;
+  if (!ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor.get(), SDDL_REVISION_1,
+                                                            kWhat, &text, nullptr))
+    return LastError();
+  sddl = text;
+  LocalFree(text);
+  return kErrorSuccess;
+}
+
+ErrorCode Win32FileSystem::WriteSecurity(const Ansi& path, const Ansi& sddl) {
+  Descriptor descriptor;
+  if (ErrorCode error = descriptor.Parse(sddl)) return error;
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (!GetSecurityDescriptorOwner(descriptor.get(), &owner, &defaulted) ||
+      !GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted) ||
+      !GetSecurityDescriptorControl(descriptor.get(), &control, &revision))
+    return LastError();
+  if (!present) return kErrorInvalidParameter;
+  SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION;
+  what |= (control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                        : UNPROTECTED_DACL_SECURITY_INFORMATION;
+  if (owner) what |= OWNER_SECURITY_INFORMATION;
+  return static_cast<ErrorCode>(SetNamedSecurityInfoA(
+      const_cast<char*>(path.c_str()), SE_FILE_OBJECT, what, owner, nullptr, dacl, nullptr));
 }
 
 ErrorCode Win32FileSystem::CopyFile(const Ansi& source, const Ansi& destination,
@@ -375,18 +456,42 @@ ErrorCode Win32FileSystem::RewriteFile(const Ansi& path, const Bytes& data) {
   return error;
 }
 
-ErrorCode Win32FileSystem::AppendToFile(const Ansi& path, const Bytes& lead, const Bytes& data) {
+namespace {
+
+class Win32AppendedFile : public AppendedFile {
+ public:
+  explicit Win32AppendedFile(FileHandle file) : file_(std::move(file)) {}
+  ErrorCode Append(const Bytes& lead, const Bytes& data) override {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file_.get(), &size)) return LastError();
+    if (size.QuadPart == 0 && !lead.empty())
+      if (ErrorCode error = WriteAll(file_.get(), lead)) return error;
+    return WriteAll(file_.get(), data);
+  }
+
+ private:
+  FileHandle file_;
+};
+
+}  // namespace
+
+ErrorCode Win32FileSystem::OpenForAppending(const Ansi& path, std::unique_ptr<AppendedFile>& file) {
+  file.reset();
   // Append access alone: every write goes to the end, also where another program appends to
-  // the same file at the same time.
-  FileHandle file(CreateFileA(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return LastError();
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.get(), &size)) return LastError();
-  if (size.QuadPart == 0 && !lead.empty())
-    if (ErrorCode error = WriteAll(file.get(), lead)) return error;
-  return WriteAll(file.get(), data);
+  // the same file at the same time. The last name is opened as it is, a link not followed, and
+  // every write goes through to the disk.
+  FileHandle handle(CreateFileA(
+      path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_WRITE_THROUGH, nullptr));
+  if (!handle.valid()) return LastError();
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle.get(), &info)) return LastError();
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return kErrorReparsePoint;
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return kErrorAccessDenied;
+  if (info.nNumberOfLinks > 1) return kErrorTooManyLinks;
+  file = std::make_unique<Win32AppendedFile>(std::move(handle));
+  return kErrorSuccess;
 }
 
 ErrorCode Win32Registry::CreateKey(const Ansi& subkey, uint32_t access,

@@ -46,7 +46,10 @@ class Win32FileSystem : public FileSystem {
   ErrorCode CreateTemporaryFile(const Ansi& folder, const Ansi& prefix, Ansi& path) override;
   ErrorCode ReplaceFile(const Ansi& source, const Ansi& target) override;
   ErrorCode RewriteFile(const Ansi& path, const Bytes& data) override;
-  ErrorCode AppendToFile(const Ansi& path, const Bytes& lead, const Bytes& data) override;
+  ErrorCode OpenForAppending(const Ansi& path, std::unique_ptr<AppendedFile>& file) override;
+  ErrorCode CreateDirectoriesWithSecurity(const Ansi& path, const Ansi& sddl) override;
+  ErrorCode ReadSecurity(const Ansi& path, Ansi& sddl) const override;
+  ErrorCode WriteSecurity(const Ansi& path, const Ansi& sddl) override;
   ErrorCode MoveFile(const Ansi& source, const Ansi& target) override;
   ErrorCode RemoveDirectory(const Ansi& path) override;
 };
@@ -95,6 +98,8 @@ class Win32Launcher : public Launcher {
  public:
   intptr_t ShellExecute(const Ansi& verb, const Ansi& file, const Ansi& parameters,
                         const Ansi& directory, int show_command) override;
+  intptr_t ShellExecuteAsUser(const Ansi& verb, const Ansi& file, const Ansi& parameters,
+                              const Ansi& directory, int show_command) override;
 };
 
 class Win32Clock : public Clock {
