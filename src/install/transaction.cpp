@@ -197,9 +197,10 @@ bool Has(const std::vector<Ansi>& items, std::initializer_list<std::string_view>
   return std::find(items.begin(), items.end(), Item(fields)) != items.end();
 }
 
+// Whether the file or folder is not there (any more): also where no file can have its name.
 bool Gone(os::ErrorCode code) {
   return code == os::kErrorSuccess || code == os::kErrorFileNotFound ||
-         code == os::kErrorPathNotFound;
+         code == os::kErrorPathNotFound || code == os::kErrorInvalidName;
 }
 
 // Carries out the undo or the commit of a list of work items.

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <optional>
 #include <ostream>
@@ -84,6 +85,9 @@ void PrintTo(const HeldPayload& held, std::ostream* os) {
 
 class HeldPayloadFile : public InstallExeTest, public testing::WithParamInterface<HeldPayload> {
  protected:
+  // An unattended installation of both programs while the payload file is held: the copy
+  // that cannot be made ends the run with 1603 and the reason on the standard error, after the
+  // run's changes are undone.
   void InstallQuietlyWhileHeld() {
     const std::wstring held_path = Payload(GetParam().name);
     HeldOpenFile held(held_path);
@@ -96,65 +100,43 @@ class HeldPayloadFile : public InstallExeTest, public testing::WithParamInterfac
     if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
     ASSERT_EQ(reader, INVALID_HANDLE_VALUE);
     ASSERT_EQ(refusal, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-    Start(kBoth);
-    // A copy that fails goes by in silence: no question, no error, the run ends as usual.
+    Start(kBoth + L" -suppressDialogs");
     std::optional<DWORD> code = program().WaitForExit(kInstallLimit);
     ASSERT_TRUE(code.has_value()) << "the installation did not end (a dialog?)";
-    EXPECT_EQ(*code, 0u);
+    EXPECT_EQ(*code, 1603u);
   }
 
-  // Every copy but those of the held file is the payload's, byte for byte; the run went on
-  // after the failed copy to its end (the configuration files are written last).
-  void ExpectTheOtherCopiesWhole() {
-    for (const Copy& c : PayloadCopies()) {
-      if (c.payload == GetParam().name) continue;
-      SCOPED_TRACE(Narrow(c.destination));
-      const std::optional<std::string> payload = m::FileBytes(Payload(c.payload));
-      ASSERT_TRUE(payload.has_value());
-      EXPECT_EQ(m::FileBytes(c.destination), payload);
+  // Every file of the installation's folders and of the program group, with its bytes.
+  static std::map<std::wstring, std::string> InstalledFiles() {
+    std::map<std::wstring, std::string> files;
+    for (const std::wstring& folder : {kServer, kAdmin, m::ProgramGroup()}) {
+      for (const m::FolderEntry& entry : m::ListFolder(folder)) {
+        const std::wstring path = folder + L"\\" + entry.name;
+        files[path] = entry.folder ? "(folder)" : m::FileBytes(path).value_or("");
+      }
     }
-    EXPECT_TRUE(PathExists(kS + L"Settings.ini"));
-    EXPECT_TRUE(PathExists(kA + L"Preferences.ini"));
-    EXPECT_TRUE(PathExists(m::ProgramGroup() + L"\\LICENSE.lnk"));
-  }
-
-  std::vector<std::wstring> HeldDestinations() const {
-    std::vector<std::wstring> found;
-    for (const Copy& c : PayloadCopies())
-      if (c.payload == GetParam().name) found.push_back(c.destination);
-    return found;
+    return files;
   }
 };
 
-TEST_P(HeldPayloadFile, FreshInstallationGoesOnWithoutThatFile) {
-  const std::optional<std::string> payload = m::FileBytes(Payload(GetParam().name));
-  ASSERT_TRUE(payload.has_value());
+TEST_P(HeldPayloadFile, FreshInstallationLeavesNothing) {
   ASSERT_NO_FATAL_FAILURE(InstallQuietlyWhileHeld());
-  // Nothing cut short where the file would be: none at all, or the whole payload file.
-  for (const std::wstring& destination : HeldDestinations()) {
-    SCOPED_TRACE(Narrow(destination));
-    const std::optional<std::string> copy = m::FileBytes(destination);
-    if (copy) {
-      EXPECT_EQ(*copy, *payload) << "a copy cut short";
-    }
-  }
-  ExpectTheOtherCopiesWhole();
+  ExpectNothingInstalled();
 }
 
-// Over an earlier installation the old copy is gone before the copy is tried: Uninstall.exe
-// and LICENSE.htm are deleted first, and the server program is taken away by the
-// running-program step (not in use here: no question), so no file of an older installation
-// is left behind under the new one's name, and none half written.
-TEST_P(HeldPayloadFile, UpdateLeavesNoOldCopyOfThatFile) {
+// Over an earlier installation, whose copies of the held file are older ones: every file is as
+// it was, the older copies byte for byte, and nothing set aside is left.
+TEST_P(HeldPayloadFile, UpdateLeavesTheEarlierInstallationAsItWas) {
   Start(kBoth);
   ASSERT_EQ(program().WaitForExit(kInstallLimit), std::optional<DWORD>(0));
-  for (const std::wstring& destination : HeldDestinations())
-    ASSERT_NO_FATAL_FAILURE(WriteBytes(destination, "an older installation's copy"));
+  for (const Copy& c : PayloadCopies()) {
+    if (c.payload != GetParam().name) continue;
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(c.destination, "an older installation's copy"));
+  }
+  const std::map<std::wstring, std::string> before = InstalledFiles();
 
   ASSERT_NO_FATAL_FAILURE(InstallQuietlyWhileHeld());
-  for (const std::wstring& destination : HeldDestinations())
-    EXPECT_FALSE(PathExists(destination)) << Narrow(destination) << " is left";
-  ExpectTheOtherCopiesWhole();
+  EXPECT_EQ(InstalledFiles(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Payload, HeldPayloadFile,

@@ -357,8 +357,9 @@ TEST_F(SetupFile, PassesTheCommandLineOnAndInstallExesEndBack) {
                            EmptyFolder(), Work() + L"\\stderr.txt");
   ASSERT_TRUE(failed.exit_code.has_value());
   EXPECT_EQ(*failed.exit_code, 1603u);
-  EXPECT_NE(failed.standard_error.find("Install: Cannot open file \"C:\\Apps\\a<b\\"),
-            std::string::npos)
+  EXPECT_NE(failed.standard_error.find("Install: Cannot copy file \""), std::string::npos)
+      << failed.standard_error;
+  EXPECT_NE(failed.standard_error.find("\" to \"C:\\Apps\\a<b\\Vexora.exe\". "), std::string::npos)
       << failed.standard_error;
   ExpectNoExtractionFolderLeft();
 }
