@@ -1,7 +1,9 @@
 #include "install/installation.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "install/copy_install_file.h"
@@ -108,6 +110,7 @@ class Run {
       MakeProgramFolder(os_, group_, false, c_.unattended.log, &changes_);
       if (choices_.install_server) InstallServer();
       if (choices_.install_admin) InstallAdministration();
+      if (choices_.install_server || choices_.install_admin) WriteUninstallEntry();
       changes_.Commit();
     } catch (const Cancelled&) {
       if (std::optional<Utf16> failure = changes_.Undo()) throw Error(*failure);
@@ -166,10 +169,49 @@ class Run {
   // The payload file `name` copied to `destination`, which is kept first for the undo. A copy
   // that cannot be made stops the run.
   void Copy(const Ansi& name, const Ansi& destination) {
+    installed_.push_back(destination);
     if (os_.files.SameFile(name, destination)) return;  // installed into the payload's folder
     Keep(destination);
     if (const os::ErrorCode code = CopyInstallFile(os_, name, destination))
       throw CopyError(os_.files.FullPathName(name), destination, code);
+  }
+
+  // The suite's entry in Windows' list of installed programs (Apps & Features), where package
+  // managers find it: it names the uninstaller the program group's "Uninstall.lnk" starts.
+  void WriteUninstallEntry() {
+    changes_.KeepKey(kUninstallKeyPath);
+    std::unique_ptr<os::RegistryKey> key;
+    // A key that cannot be opened is passed over, as for the Run key.
+    if (os_.registry.CreateKey(kUninstallKeyPath, os::kKeyRead | os::kKeyWrite, key)) return;
+    Ansi location = entry_folder_;
+    if (location.size() > 3 && location.back() == '\\') location.pop_back();
+    uint64_t bytes = 0;
+    for (const Ansi& file : installed_) {
+      uint64_t size = 0;
+      if (!os_.files.FileSize(file, size)) bytes += size;
+    }
+    auto text = [&](const char* name, const Ansi& value) {
+      WriteValue(os_.locale, changes_, *key, kUninstallKeyPath, name, value);
+    };
+    auto number = [&](const char* name, uint64_t value) {
+      const uint32_t dword = static_cast<uint32_t>(std::min<uint64_t>(value, 0xFFFFFFFF));
+      os::RegistryValue data{os::kRegDword, {}};
+      for (int shift = 0; shift < 32; shift += 8)
+        data.data.push_back(static_cast<uint8_t>(dword >> shift));
+      changes_.KeepValue(*key, kUninstallKeyPath, name);
+      if (key->WriteValue(name, data))
+        throw Error(u"Failed to set data for '" + os_.locale.FromAnsi(name) + u"'");
+    };
+    text("DisplayName", "Vexora Suite");
+    text("DisplayVersion", os_.system.VersionString("ProductVersion"));
+    text("Publisher", os_.system.VersionString("CompanyName"));
+    text("InstallLocation", location);
+    text("UninstallString", "\"" + entry_folder_ + "Uninstall.exe\"");
+    text("DisplayIcon", entry_folder_ + entry_program_);
+    text("URLInfoAbout", kSuiteWebAddress);
+    number("EstimatedSize", (bytes + 1023) / 1024);
+    number("NoModify", 1);
+    number("NoRepair", 1);
   }
 
   // Kept for the undo before it is changed; a copy that cannot be set aside stops the run.
@@ -276,6 +318,8 @@ class Run {
 
   void InstallServer() {
     const Ansi s = CreateInstallationFolder(choices_.server_folder);
+    entry_folder_ = s;
+    entry_program_ = "Vexora.exe";
     MakeAccountFolder(os_, s + "accounts", choices_.system_service, c_.unattended.log, &changes_);
     Step();
     const Ansi program = InstallProgram(s, "Vexora.exe", ProgramVariant::Server);
@@ -361,6 +405,9 @@ class Run {
 
   void InstallAdministration() {
     const Ansi a = CreateInstallationFolder(choices_.admin_folder);
+    // The group's "Uninstall.lnk" now points into this folder: so does the entry.
+    entry_folder_ = a;
+    entry_program_ = "VexoraAdmin.exe";
     Step();
     const Ansi program = InstallProgram(a, "VexoraAdmin.exe", ProgramVariant::Administration);
     Shortcut(PathIn(group_, "Vexora Administration.lnk"), program, a);
@@ -409,6 +456,10 @@ class Run {
   Transaction changes_;
   int step_ = 10;
   Ansi group_;
+  // The folder whose uninstaller the program group names, and its program; the files installed.
+  Ansi entry_folder_;
+  const char* entry_program_ = "";
+  std::vector<Ansi> installed_;
 };
 
 }  // namespace

@@ -20,6 +20,7 @@ namespace {
 //   new|P               no file was at P; the run makes one
 //   backup|P|B          the file at P is copied aside to B ...
 //   saved|P             ... and the copy is complete
+//   key|K               the key K did not exist
 //   value|K|N|-         the value N of the key K did not exist
 //   value|K|N|T|HEX     it had the type T and these bytes
 //   service|S|IMAGE     the service S is about to be registered with the command line IMAGE
@@ -181,6 +182,7 @@ bool IsOwnItem(std::string_view item) {
   const std::string_view kind = f[0];
   if (kind == "commit") return f.size() == 1;
   if (kind == "folder") return f.size() == 2 && IsFullPath(f[1]);
+  if (kind == "key") return f.size() == 2 && IsOwnKey(f[1]);
   if (kind == "rights") return f.size() == 3 && IsFullPath(f[1]) && f[2].starts_with("O:");
   if (kind == "new" || kind == "saved" || kind == "ended") return f.size() == 2 && IsOwnFile(f[1]);
   if (kind == "backup") return f.size() == 3 && IsOwnFile(f[1]) && IsBackupOf(f[2], f[1]);
@@ -293,6 +295,9 @@ class Finisher {
       }
     } else if (kind == "value") {
       UndoValue(f);
+    } else if (kind == "key") {
+      const os::ErrorCode code = os.registry.RemoveKey(Ansi(f[1]));
+      if (!Gone(code) && !failure_) failure_ = u"Failed to delete the key " + Text(f[1]);
     } else if (kind == "service") {
       if (c_.services && (Has(items_, {"registered", f[1]}) || RegisteredWith(f[1], f[2]))) {
         try {
@@ -419,6 +424,12 @@ os::ErrorCode Transaction::CreateFolders(const Ansi& folder, const char* sddl) {
   }
   for (const Ansi& path : missing) Write(Item({"folder", path}));
   return sddl ? files.CreateDirectoriesWithSecurity(folder, sddl) : files.CreateDirectories(folder);
+}
+
+void Transaction::KeepKey(const Ansi& subkey) {
+  std::unique_ptr<os::RegistryKey> key;
+  if (c_.os.registry.OpenKey(subkey, os::kKeyRead, key) == os::kErrorFileNotFound)
+    Write(Item({"key", subkey}));
 }
 
 void Transaction::KeepRights(const Ansi& folder, const Ansi& sddl) {

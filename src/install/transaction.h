@@ -44,6 +44,9 @@ class Transaction {
   // Creates `folder` with every missing folder above it, each with the rights `sddl` (null:
   // inherited); the undo removes those it made (when they are empty). The creation's result.
   os::ErrorCode CreateFolders(const Ansi& folder, const char* sddl = nullptr);
+  // Before the key `subkey` is opened for writing: a key that is not there yet is removed by the
+  // undo.
+  void KeepKey(const Ansi& subkey);
   // Before the rights of the existing `folder`, which are `sddl` now, are replaced.
   void KeepRights(const Ansi& folder, const Ansi& sddl);
   // Before the file at `path` is changed, replaced or deleted: an existing file is copied aside,

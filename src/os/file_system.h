@@ -37,6 +37,8 @@ class FileSystem {
   virtual bool FileExists(const Ansi& path) const = 0;
   // Whether a folder of that path exists.
   virtual bool DirectoryExists(const Ansi& path) const = 0;
+  // GetFileAttributesExA: the size in bytes of the file.
+  virtual ErrorCode FileSize(const Ansi& path, uint64_t& size) const = 0;
   // GetFullPathNameA: the full path that a path names, a relative one taken from the working
   // folder ("." and ".." resolved, "/" made "\\", the trailing dots and blanks of the last name
   // dropped; links are not followed). The text unchanged where the system cannot tell.

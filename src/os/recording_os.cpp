@@ -44,6 +44,9 @@ class RecordingOs::Files : public FileSystem {
 
   bool FileExists(const Ansi& path) const override { return inner_.FileExists(path); }
   bool DirectoryExists(const Ansi& path) const override { return inner_.DirectoryExists(path); }
+  ErrorCode FileSize(const Ansi& path, uint64_t& size) const override {
+    return inner_.FileSize(path, size);
+  }
   Ansi FullPathName(const Ansi& path) const override { return inner_.FullPathName(path); }
   bool SameFile(const Ansi& a, const Ansi& b) const override { return inner_.SameFile(a, b); }
   ErrorCode ReadFile(const Ansi& path, Bytes& data) const override {
@@ -160,13 +163,17 @@ class RecordingOs::Registry : public os::Registry {
     ErrorCode ReadValue(const Ansi& name, RegistryValue& value) const override {
       return inner_->ReadValue(name, value);
     }
-    // A string is shown as its text, any other value by its type and size.
+    // A string is shown as its text, a number as such, any other value by its type and size.
     ErrorCode WriteValue(const Ansi& name, const RegistryValue& value) override {
       const ErrorCode result = inner_->WriteValue(name, value);
       Ansi shown;
       if (value.type == kRegSz || value.type == kRegExpandSz) {
         shown.assign(value.data.begin(), value.data.end());
         shown = shown.substr(0, shown.find('\0'));
+      } else if (value.type == kRegDword && value.data.size() == 4) {
+        uint32_t number = 0;
+        for (int i = 3; i >= 0; --i) number = number << 8 | value.data[static_cast<size_t>(i)];
+        shown = std::to_string(number);
       } else {
         shown = "(type " + std::to_string(value.type) + ", " + std::to_string(value.data.size()) +
                 " bytes)";

@@ -20,6 +20,9 @@ class System {
   virtual bool IsNtPlatform() const = 0;
   // The program's file version from its version resource ("1.0.0.0"); empty without one.
   virtual Ansi ProgramVersion() const = 0;
+  // A text of the program's version resource by its name ("CompanyName", "ProductVersion"),
+  // from its first string table; empty where there is none.
+  virtual Ansi VersionString(std::string_view name) const = 0;
   // Writes `text` to the standard error handle the program was given (a console, a pipe or a
   // file a caller redirected it to). False where there is none or the write fails: a program
   // started from a window has no such handle.

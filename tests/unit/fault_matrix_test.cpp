@@ -163,10 +163,14 @@ std::vector<Row> TableRows() {
 class Machine {
  public:
   explicit Machine(bool earlier) {
-    // What every Windows has: the Run key with a value of another program's, the services' key.
+    // What every Windows has: the Run key with a value of another program's, the keys of the
+    // services and of the installed programs.
     fake_.registry.SetValue(kRunKeyPath, "Other", "\"C:\\Other\\other.exe\"");
-    std::unique_ptr<os::RegistryKey> services;
-    fake_.registry.CreateKey("SYSTEM\\CurrentControlSet\\Services", os::kKeyRead, services);
+    for (const char* key : {"SYSTEM\\CurrentControlSet\\Services",
+                            "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"}) {
+      std::unique_ptr<os::RegistryKey> opened;
+      fake_.registry.CreateKey(key, os::kKeyRead, opened);
+    }
     if (earlier) {
       Run();
       for (const auto& [path, text] : kForeignFiles) fake_.files.AddFile(path, text);

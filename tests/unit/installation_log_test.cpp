@@ -123,6 +123,17 @@ T | Write file | C:\Admin\Preferences.ini.vxnew | ok
 T | Replace file | C:\Admin\Preferences.ini with C:\Admin\Preferences.ini.vxnew | ok
 T | Write shortcut | C:\Users\user\Start Menu\Programs\Startup\Vexora Administration.lnk -> C:\Admin\VexoraAdmin.exe | ok
 T | Write shortcut | C:\Users\user\Desktop\Vexora Administration.lnk -> C:\Admin\VexoraAdmin.exe | ok
+T | Open registry key for writing | HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\VexoraSuite | ok
+T | Write registry value | HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\VexoraSuite\DisplayName = Vexora Suite | ok
+T | Write registry value | HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\VexoraSuite\DisplayVersion = 1.0.0.0 | ok
+T | Write registry value | HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\VexoraSuite\Publisher = Vexora | ok
+T | Write registry value | HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\VexoraSuite\InstallLocation = C:\Admin | ok
+T | Write registry value | HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\VexoraSuite\UninstallString = "C:\Admin\Uninstall.exe" | ok
+T | Write registry value | HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\VexoraSuite\DisplayIcon = C:\Admin\VexoraAdmin.exe | ok
+T | Write registry value | HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\VexoraSuite\URLInfoAbout = https://www.vexora-suite.org/ | ok
+T | Write registry value | HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\VexoraSuite\EstimatedSize = 1 | ok
+T | Write registry value | HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\VexoraSuite\NoModify = 1 | ok
+T | Write registry value | HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Uninstall\VexoraSuite\NoRepair = 1 | ok
 T | Installation | complete
 T | End | exit code 0: installed
 )");

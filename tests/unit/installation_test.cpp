@@ -457,6 +457,40 @@ TEST_F(InstallationRun, AnEmptyFolderStopsTheRun) {
   EXPECT_FALSE(fake_.files.DirectoryExists(kGroup));
 }
 
+// The suite's entry in Apps & Features names the uninstaller the program group's shortcut
+// starts; a run that installs nothing leaves it alone.
+TEST_F(InstallationRun, TheAppsAndFeaturesEntryNamesTheGroupsUninstaller) {
+  const Ansi key = kUninstallKeyPath;
+  auto value = [&](const char* name) { return fake_.registry.Value(key, name).value_or("(none)"); };
+  Install(SetupChoices{});
+  EXPECT_FALSE(fake_.registry.KeyExists(key));
+
+  Install(Server());
+  EXPECT_EQ(value("UninstallString"), "\"" + Ansi(kServer) + "Uninstall.exe\"");
+  EXPECT_EQ(value("DisplayIcon"), Ansi(kServer) + "Vexora.exe");
+  EXPECT_EQ(value("InstallLocation"), "C:\\Apps\\Vexora");
+
+  Install(Both());
+  EXPECT_EQ(value("DisplayName"), "Vexora Suite");
+  EXPECT_EQ(value("DisplayVersion"), "1.0.0.0");
+  EXPECT_EQ(value("Publisher"), "Vexora");
+  EXPECT_EQ(value("UninstallString"), "\"" + Ansi(kAdmin) + "Uninstall.exe\"");
+  EXPECT_EQ(fake_.links.Read(kGroup + "Uninstall.lnk"_a)->path, Ansi(kAdmin) + "Uninstall.exe");
+  EXPECT_EQ(value("DisplayIcon"), Ansi(kAdmin) + "VexoraAdmin.exe");
+  EXPECT_EQ(value("URLInfoAbout"), kSuiteWebAddress);
+  for (const char* name : {"NoModify", "NoRepair"})
+    EXPECT_EQ(fake_.registry.RawValue(key, name), (os::RegistryValue{os::kRegDword, {1, 0, 0, 0}}))
+        << name;
+  // The installed files' bytes, in KiB rounded up.
+  uint64_t bytes = 0;
+  for (const Ansi& path : fake_.files.List())
+    if (!path.ends_with("\\") && (path.starts_with(kServer) || path.starts_with(kAdmin)) &&
+        !path.ends_with(".ini") && !path.ends_with(".uac"))
+      bytes += fake_.files.Contents(path)->size();
+  EXPECT_EQ(fake_.registry.RawValue(key, "EstimatedSize")->data,
+            (std::vector<uint8_t>{static_cast<uint8_t>((bytes + 1023) / 1024), 0, 0, 0}));
+}
+
 // A program of the suite that is in use when the run wants to replace it.
 class RunningProgram : public InstallationRun {
  protected:

@@ -231,6 +231,15 @@ bool FakeFileSystem::DirectoryExists(const Ansi& path) const {
   return entry && entry->directory;
 }
 
+ErrorCode FakeFileSystem::FileSize(const Ansi& path, uint64_t& size) const {
+  const Ansi full = FullPath(path);
+  if (ErrorCode error = faults_.Check("GetFileAttributes", full)) return error;
+  const Entry* entry = Find(full);
+  if (!entry || entry->directory) return MissingError(full);
+  size = entry->data.size();
+  return kErrorSuccess;
+}
+
 Ansi FakeFileSystem::FullPathName(const Ansi& path) const {
   if (path.empty()) return path;
   Ansi full = LexicalPath(path);

@@ -53,6 +53,8 @@ class FakeFileSystem : public FileSystem {
 
   bool FileExists(const Ansi& path) const override;
   bool DirectoryExists(const Ansi& path) const override;
+  // Checked as "GetFileAttributes".
+  ErrorCode FileSize(const Ansi& path, uint64_t& size) const override;
   // LexicalPath, keeping a trailing backslash that was given.
   Ansi FullPathName(const Ansi& path) const override;
   ErrorCode CreateDirectories(const Ansi& path) override;

@@ -55,6 +55,10 @@ class FakeSystem : public System {
   Ansi ModulePath() const override { return module_path; }
   bool IsNtPlatform() const override { return nt_platform; }
   Ansi ProgramVersion() const override { return program_version; }
+  Ansi VersionString(std::string_view name) const override {
+    auto it = version_strings.find(Ansi(name));
+    return it == version_strings.end() ? Ansi() : it->second;
+  }
   // Appends to `standard_error`; false when `has_standard_error` is false.
   bool WriteStandardError(std::string_view text) override;
   // Records the code and throws ProcessExit.
@@ -63,6 +67,7 @@ class FakeSystem : public System {
   Ansi module_path = "C:\\Setup\\Install.exe";
   bool nt_platform = true;
   Ansi program_version = "1.0.0.0";
+  std::map<Ansi, Ansi> version_strings{{"CompanyName", "Vexora"}, {"ProductVersion", "1.0.0.0"}};
   bool has_standard_error = true;
   std::string standard_error;
   std::optional<uint32_t> exit_code;

@@ -420,6 +420,13 @@ ErrorCode Win32FileSystem::ReplaceFile(const Ansi& source, const Ansi& target) {
   return LastError();
 }
 
+ErrorCode Win32FileSystem::FileSize(const Ansi& path, uint64_t& size) const {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return LastError();
+  size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  return kErrorSuccess;
+}
+
 ErrorCode Win32FileSystem::MoveFile(const Ansi& source, const Ansi& target) {
   if (MoveFileExA(source.c_str(), target.c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
@@ -609,6 +616,39 @@ Ansi Win32System::ProgramVersion() const {
         wsprintfA(text, "%u.%u.%u.%u", HIWORD(fixed.dwFileVersionMS), LOWORD(fixed.dwFileVersionMS),
                   HIWORD(fixed.dwFileVersionLS), LOWORD(fixed.dwFileVersionLS));
     return Ansi(text, length);
+  }
+  return {};
+}
+
+Ansi Win32System::VersionString(std::string_view name) const {
+  HMODULE module = GetModuleHandleW(nullptr);
+  HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(VS_VERSION_INFO), MAKEINTRESOURCEW(16));
+  HGLOBAL handle = info ? LoadResource(module, info) : nullptr;
+  const auto* data = static_cast<const uint8_t*>(handle ? LockResource(handle) : nullptr);
+  if (!data || name.empty()) return {};
+  const size_t size = SizeofResource(module, info);
+  // A String entry: its lengths and type (three WORDs), its key in UTF-16 with its zero, then
+  // its value, 32-bit aligned from the block's start. The key is looked for as such, without
+  // walking the block (a key of ASCII letters).
+  std::vector<uint8_t> key;
+  for (char c : name) {
+    key.push_back(static_cast<uint8_t>(c));
+    key.push_back(0);
+  }
+  key.insert(key.end(), {0, 0});
+  for (size_t at = 6; at + key.size() <= size; at += 2) {
+    if (memcmp(data + at, key.data(), key.size()) != 0) continue;
+    size_t value = (at + key.size() + 3) & ~size_t{3};
+    std::wstring text;
+    for (; value + 1 < size; value += 2) {
+      const wchar_t c = static_cast<wchar_t>(data[value] | (data[value + 1] << 8));
+      if (c == 0) break;
+      text += c;
+    }
+    char ansi[256] = {};
+    const int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()),
+                                           ansi, sizeof ansi, nullptr, nullptr);
+    return Ansi(ansi, static_cast<size_t>(std::max(length, 0)));
   }
   return {};
 }

@@ -36,6 +36,7 @@ class Win32FileSystem : public FileSystem {
  public:
   bool FileExists(const Ansi& path) const override;
   bool DirectoryExists(const Ansi& path) const override;
+  ErrorCode FileSize(const Ansi& path, uint64_t& size) const override;
   Ansi FullPathName(const Ansi& path) const override;
   ErrorCode CreateDirectories(const Ansi& path) override;
   ErrorCode CopyFile(const Ansi& source, const Ansi& destination, bool fail_if_exists) override;
@@ -115,6 +116,7 @@ class Win32System : public System {
   Ansi ModulePath() const override;
   bool IsNtPlatform() const override;
   Ansi ProgramVersion() const override;
+  Ansi VersionString(std::string_view name) const override;
   bool WriteStandardError(std::string_view text) override;
   [[noreturn]] void ExitProcess(uint32_t exit_code) override;
 };
