@@ -426,10 +426,19 @@ ErrorCode FakeFileSystem::CreateTemporaryFile(const Ansi& folder, const Ansi& pr
 }
 
 ErrorCode FakeFileSystem::ReplaceFile(const Ansi& source, const Ansi& target) {
+  return Rename(source, target, "ReplaceFile", true);
+}
+
+ErrorCode FakeFileSystem::MoveFile(const Ansi& source, const Ansi& target) {
+  return Rename(source, target, "MoveFile", false);
+}
+
+ErrorCode FakeFileSystem::Rename(const Ansi& source, const Ansi& target, std::string_view call,
+                                 bool keep_replaced) {
   const Ansi from = FullPath(source);
   const Ansi to = FullPath(target);
-  if (ErrorCode error = faults_.Check("ReplaceFile", to)) return error;
-  if (InvalidName(from)) return kErrorInvalidName;
+  if (ErrorCode error = faults_.Check(call, to)) return error;
+  if (InvalidName(from) || InvalidName(to)) return kErrorInvalidName;
   const Entry* entry = Find(from);
   if (!entry) return MissingError(from);
   if (entry->directory) return kErrorAccessDenied;
@@ -448,40 +457,11 @@ ErrorCode FakeFileSystem::ReplaceFile(const Ansi& source, const Ansi& target) {
 
   Entry moved = *entry;
   moved.path = to;
-  if (replaced) {
+  if (replaced && keep_replaced) {
     // The replaced file's identity stays: what was set on it.
     moved.attributes = replaced->attributes;
     moved.security = replaced->security;
   }
-  Remove(to);
-  entries_.erase(Key(from));
-  entries_[Key(to)] = std::move(moved);
-  const std::optional<HoldState> hold =
-      held_.count(Key(from)) ? std::optional<HoldState>(held_[Key(from)]) : std::nullopt;
-  held_.erase(Key(from));
-  if (hold) held_[Key(to)] = *hold;
-  return kErrorSuccess;
-}
-
-ErrorCode FakeFileSystem::MoveFile(const Ansi& source, const Ansi& target) {
-  const Ansi from = FullPath(source);
-  const Ansi to = FullPath(target);
-  if (ErrorCode error = faults_.Check("MoveFile", to)) return error;
-  if (InvalidName(from) || InvalidName(to)) return kErrorInvalidName;
-  const Entry* entry = Find(from);
-  if (!entry) return MissingError(from);
-  if (entry->directory) return kErrorAccessDenied;
-  if (ErrorCode error = FilePlaceError(to)) return error;
-  if (Key(from) == Key(to)) return kErrorSuccess;
-  if (Key(from.substr(0, RootLength(from))) != Key(to.substr(0, RootLength(to))))
-    return kErrorNotSameDevice;
-  const std::optional<ErrorCode> source_held = HeldError(from);
-  if (source_held == kErrorSharingViolation && !HeldSharingWrites(from))
-    return kErrorSharingViolation;
-  if (Find(to))
-    if (auto held = HeldError(to)) return *held;
-  Entry moved = *entry;
-  moved.path = to;
   Remove(to);
   entries_.erase(Key(from));
   entries_[Key(to)] = std::move(moved);

@@ -154,6 +154,10 @@ class FakeFileSystem : public FileSystem {
   Ansi LexicalPath(const Ansi& path) const;
   // The descriptor in force on the entry of `full_path`: its own, or its parent's inherited.
   Ansi EffectiveSecurity(const Ansi& full_path) const;
+  // ReplaceFile (`keep_replaced`: the replaced file's attributes and security stay) and MoveFile,
+  // checked as `call`.
+  ErrorCode Rename(const Ansi& source, const Ansi& target, std::string_view call,
+                   bool keep_replaced);
   // Stores `data` as the file, within the free space; kErrorDiskFull when it did not fit.
   ErrorCode Store(const Ansi& full_path, const Bytes& data);
   void Remove(const Ansi& full_path);

@@ -135,14 +135,19 @@ ErrorCode FakeRegistry::CreateKey(const Ansi& subkey, uint32_t access,
   key.reset();
   if (ErrorCode error = faults_.Check("RegCreateKey", subkey)) return error;
   const Ansi wanted = Key(subkey);
-  for (const Ansi& denied : denied_) {
-    const bool below = wanted.size() > denied.size() && wanted[denied.size()] == '\\' &&
-                       wanted.compare(0, denied.size(), denied) == 0;
-    if (wanted == denied || below) return kErrorAccessDenied;
-  }
+  if (Denied(wanted)) return kErrorAccessDenied;
   Create(subkey);
   key = std::make_unique<FakeRegistryKey>(*this, wanted, access);
   return kErrorSuccess;
+}
+
+bool FakeRegistry::Denied(const Ansi& key) const {
+  for (const Ansi& denied : denied_) {
+    const bool below = key.size() > denied.size() && key[denied.size()] == '\\' &&
+                       key.compare(0, denied.size(), denied) == 0;
+    if (key == denied || below) return true;
+  }
+  return false;
 }
 
 bool FakeRegistry::KeyExists(const Ansi& subkey) const {
@@ -154,11 +159,7 @@ ErrorCode FakeRegistry::OpenKey(const Ansi& subkey, uint32_t access,
   key.reset();
   if (ErrorCode error = faults_.Check("RegOpenKey", subkey)) return error;
   const Ansi wanted = Key(subkey);
-  for (const Ansi& denied : denied_) {
-    const bool below = wanted.size() > denied.size() && wanted[denied.size()] == '\\' &&
-                       wanted.compare(0, denied.size(), denied) == 0;
-    if (wanted == denied || below) return kErrorAccessDenied;
-  }
+  if (Denied(wanted)) return kErrorAccessDenied;
   if (!Find(wanted)) return kErrorFileNotFound;
   key = std::make_unique<FakeRegistryKey>(*this, wanted, access);
   return kErrorSuccess;

@@ -67,6 +67,8 @@ class FakeRegistry : public Registry {
   // The key, creating it and the keys above it.
   KeyData& Create(const Ansi& subkey);
   const KeyData* Find(const Ansi& key) const;
+  // Whether the key (by Key()) or one above it is denied.
+  bool Denied(const Ansi& key) const;
   KeyData* Find(const Ansi& key);
 
   FaultPlan& faults_;
