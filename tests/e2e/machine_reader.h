@@ -103,7 +103,7 @@ inline std::optional<std::string> FileBytes(const std::wstring& path) {
   std::string bytes;
   char buffer[65536];
   DWORD read = 0;
-  while (ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0)
+  while (::ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read > 0)
     bytes.append(buffer, read);
   return bytes;
 }

@@ -78,13 +78,14 @@ bool RemoveFolderTree(const std::wstring& folder) {
         RemoveDirectoryW(path.c_str());
       else
         // The program that ran from here has ended, but its file may be let go a moment later.
-        for (int attempt = 0; attempt < 20 && !DeleteFileW(path.c_str()); ++attempt) Sleep(50);
+        // Tried again in short steps, for a second at the most.
+        for (int attempt = 0; attempt < 100 && !DeleteFileW(path.c_str()); ++attempt) Sleep(10);
     } while (FindNextFileW(search, &found));
     FindClose(search);
   }
-  for (int attempt = 0; attempt < 20; ++attempt) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
     if (RemoveDirectoryW(folder.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) return true;
-    Sleep(50);
+    Sleep(10);
   }
   return false;
 }
