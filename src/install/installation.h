@@ -42,6 +42,7 @@ struct SetupChoices {
   bool admin_desktop_shortcut = false;
   bool create_admin = false;
   Utf16 admin_password;
+  bool operator==(const SetupChoices&) const = default;
 };
 
 // What the run sees of the form that started it.

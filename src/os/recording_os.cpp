@@ -224,6 +224,8 @@ class RecordingOs::Links : public ShellLinks {
       journal->RecordHResult("Write shortcut", file + u" -> " + r_.Text(link.path), result.result);
     return result;
   }
+  // Reading changes nothing: not recorded.
+  std::optional<Ansi> Target(const Utf16& file) override { return inner_.Target(file); }
 
  private:
   ShellLinks& inner_;

@@ -1,7 +1,9 @@
-// The shell's link objects (IShellLinkA with IPersistFile): writing .lnk files.
+// The shell's link objects (IShellLinkA with IPersistFile): writing .lnk files and reading back
+// what one starts.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "base/text.h"
 
@@ -42,6 +44,11 @@ class ShellLinks {
   // shortcut is set again on a new object, so nothing of an earlier shortcut stays. The object
   // is released when this goes, which must be before COM is uninitialised.
   virtual ShellLinkResult Save(const ShellLinkData& link, const Utf16& file) = 0;
+
+  // The path the shortcut `file` starts (IPersistFile::Load, then IShellLinkA::GetPath with the
+  // raw path, on an object of its own); nothing when the file cannot be loaded as a shortcut or
+  // holds no path. Changes nothing.
+  virtual std::optional<Ansi> Target(const Utf16& file) = 0;
 };
 
 }  // namespace vx::os

@@ -116,7 +116,84 @@ Ansi CommandLineForLog(std::string_view command_line) {
   return text;
 }
 
-Course ApplyCommandLine(const std::vector<Ansi>& args, TMain& main, DeploymentOptions* deployment) {
+namespace {
+
+// One option the walk met, with the argument it took (for the options that take one).
+struct Step {
+  Option option;
+  Ansi value;
+};
+
+// The options in order. A value-taking option consumes the next argument whatever it is
+// (nothing at the end of the line); unknown arguments are passed over; a help switch ends the
+// walk as its last step.
+std::vector<Step> Walk(const std::vector<Ansi>& args) {
+  std::vector<Step> steps;
+  for (size_t i = 0; i < args.size(); ++i) {
+    Step step{Match(args[i]), Ansi()};
+    switch (step.option) {
+      case Option::None:
+        continue;
+      case Option::Server:
+      case Option::Admin:
+      case Option::Password:
+      case Option::Log:
+        if (++i < args.size()) step.value = args[i];
+        break;
+      default:
+        break;
+    }
+    steps.push_back(std::move(step));
+    if (steps.back().option == Option::Help) break;
+  }
+  return steps;
+}
+
+// The choices an earlier installation stands for, set as clicks would set them: the programs and
+// their folders first, then the service (whose rule ticks the Run value and unticks the desktop
+// shortcut), then the rest. The administration account is left as it is.
+void TakeEarlierChoices(const install::SetupChoices& earlier, TMain& main) {
+  main.cbInstallServer->SetChecked(earlier.install_server);
+  if (earlier.install_server) main.LocationServer->SetText(earlier.server_folder);
+  main.cbInstallAdministration->SetChecked(earlier.install_admin);
+  if (earlier.install_admin) main.LocationAdministration->SetText(earlier.admin_folder);
+  main.cbSystemService->SetChecked(earlier.system_service);
+  main.cbLoadServer->SetChecked(earlier.load_server);
+  main.cbCreateDesktopShortcutServer->SetChecked(earlier.server_desktop_shortcut);
+  main.cbLoadAdministration->SetChecked(earlier.load_admin);
+  main.cbCreateDesktopShortcutAdministration->SetChecked(earlier.admin_desktop_shortcut);
+}
+
+}  // namespace
+
+CommandLineScan ScanCommandLine(const std::vector<Ansi>& args) {
+  CommandLineScan scan;
+  for (const Step& step : Walk(args)) {
+    switch (step.option) {
+      case Option::Quiet:
+        scan.course = Course::Quiet;
+        break;
+      case Option::Suite:
+        scan.suite = true;
+        break;
+      case Option::Log:
+        scan.deployment.log_file = step.value;
+        break;
+      case Option::SuppressDialogs:
+        scan.deployment.suppress_dialogs = true;
+        break;
+      case Option::Help:
+        scan.course = Course::Usage;
+        break;
+      default:
+        break;
+    }
+  }
+  return scan;
+}
+
+Course ApplyCommandLine(const std::vector<Ansi>& args, TMain& main, DeploymentOptions* deployment,
+                        const install::SetupChoices* earlier) {
   DeploymentOptions ignored;
   DeploymentOptions& options = deployment ? *deployment : ignored;
   if (!args.empty()) {
@@ -127,13 +204,11 @@ Course ApplyCommandLine(const std::vector<Ansi>& args, TMain& main, DeploymentOp
       box->SetChecked(false);
   }
   const os::Locale& locale = main.os().locale;
-  for (size_t i = 0; i < args.size(); ++i) {
-    // A value-taking option consumes the next argument whatever it is.
-    auto value = [&]() -> Utf16 { return ++i < args.size() ? locale.FromAnsi(args[i]) : Utf16(); };
-    switch (Match(args[i])) {
+  for (const Step& step : Walk(args)) {
+    switch (step.option) {
       case Option::Server:
         main.cbInstallServer->SetChecked(true);
-        main.LocationServer->SetText(value());
+        main.LocationServer->SetText(locale.FromAnsi(step.value));
         break;
       case Option::ServerOnDesktop:
         main.cbCreateDesktopShortcutServer->SetChecked(true);
@@ -146,7 +221,7 @@ Course ApplyCommandLine(const std::vector<Ansi>& args, TMain& main, DeploymentOp
         break;
       case Option::Admin:
         main.cbInstallAdministration->SetChecked(true);
-        main.LocationAdministration->SetText(value());
+        main.LocationAdministration->SetText(locale.FromAnsi(step.value));
         break;
       case Option::AdminOnDesktop:
         main.cbCreateDesktopShortcutAdministration->SetChecked(true);
@@ -156,7 +231,7 @@ Course ApplyCommandLine(const std::vector<Ansi>& args, TMain& main, DeploymentOp
         break;
       case Option::Password: {
         main.cbCreateAdmin->SetChecked(true);
-        Utf16 password = value();
+        const Utf16 password = locale.FromAnsi(step.value);
         main.AdminPassword1->SetText(password);
         main.AdminPassword2->SetText(password);
         break;
@@ -165,13 +240,17 @@ Course ApplyCommandLine(const std::vector<Ansi>& args, TMain& main, DeploymentOp
         main.SetQuietInstall();
         break;
       case Option::Suite:
-        // Both programs, into the folders the edits hold: proposed by the form unless an
-        // option before set them.
-        main.cbInstallServer->SetChecked(true);
-        main.cbInstallAdministration->SetChecked(true);
+        if (earlier) {
+          TakeEarlierChoices(*earlier, main);
+        } else {
+          // Both programs, into the folders the edits hold: proposed by the form unless an
+          // option before set them.
+          main.cbInstallServer->SetChecked(true);
+          main.cbInstallAdministration->SetChecked(true);
+        }
         break;
       case Option::Log:
-        options.log_file = ++i < args.size() ? args[i] : Ansi();
+        options.log_file = step.value;
         break;
       case Option::SuppressDialogs:
         options.suppress_dialogs = true;
@@ -179,7 +258,7 @@ Course ApplyCommandLine(const std::vector<Ansi>& args, TMain& main, DeploymentOp
       case Option::Help:
         return Course::Usage;
       case Option::None:
-        break;  // unknown arguments are ignored
+        break;
     }
   }
   return main.quiet_install() ? Course::Quiet : Course::Wizard;

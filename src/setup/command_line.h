@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "install/installation.h"
 
 namespace vx {
 
@@ -34,12 +35,25 @@ struct DeploymentOptions {
   bool suppress_dialogs = false;
 };
 
+// What the command line asks for before anything is applied: the course, the deployment
+// options, and whether it names the whole suite (-suite). The walk is ApplyCommandLine's.
+struct CommandLineScan {
+  Course course = Course::Wizard;
+  DeploymentOptions deployment;
+  bool suite = false;
+};
+CommandLineScan ScanCommandLine(const std::vector<Ansi>& args);
+
 // Applies the arguments to the wizard form exactly as a user's clicks would: when there is at
 // least one argument the eight install check boxes are unticked first, then the options are
 // walked in order. A help switch stops the walk and yields Course::Usage. The deployment
-// options met on the way go to `deployment` when it is given.
+// options met on the way go to `deployment` when it is given. With `earlier` (the choices of an
+// installation of the suite found on the machine), -suite takes the programs, their folders
+// and how they start from it instead of ticking both programs; options after it change them
+// as usual.
 Course ApplyCommandLine(const std::vector<Ansi>& args, TMain& main,
-                        DeploymentOptions* deployment = nullptr);
+                        DeploymentOptions* deployment = nullptr,
+                        const install::SetupChoices* earlier = nullptr);
 
 // The command line as the log shows it: every item (the program's name first) as split, quoted
 // where it holds a blank or is empty, and the argument after each "-password" replaced by

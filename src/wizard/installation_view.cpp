@@ -1,13 +1,17 @@
 // The wizard form as the installation run sees it: the setup choices and the progress panel.
+#include "install/earlier_installation.h"
 #include "install/transaction.h"
 #include "lang/catalogue.h"
 #include "wizard/main_form.h"
 
 namespace vx {
 
+install::InstallationContext TMain::EngineContext() {
+  return {os_, app_, languages(), *ShortcutLink, SvcMan.get(), unattended_, journal_registry_};
+}
+
 void TMain::DoInstallation(bool ShowProgress) {
-  const install::InstallationContext context{
-      os_, app_, languages(), *ShortcutLink, SvcMan.get(), unattended_, journal_registry_};
+  const install::InstallationContext context = EngineContext();
   if (ShowProgress) {
     install::RunInstallation(context, *this);
   } else {
@@ -17,8 +21,11 @@ void TMain::DoInstallation(bool ShowProgress) {
 }
 
 void TMain::FinishUnfinishedRun() {
-  install::FinishUnfinishedRun(
-      {os_, app_, languages(), *ShortcutLink, SvcMan.get(), unattended_, journal_registry_});
+  install::FinishUnfinishedRun(EngineContext());
+}
+
+std::optional<install::SetupChoices> TMain::FindEarlierInstallation() {
+  return install::FindEarlierInstallation(EngineContext());
 }
 
 install::SetupChoices TMain::Choices() const {

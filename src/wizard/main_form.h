@@ -137,6 +137,9 @@ class TMain : public ui::Form, public install::InstallationView {
   void SetJournalRegistry(os::Registry* registry) { journal_registry_ = registry; }
   // Undoes what a setup that was killed left half done, if anything (see install/transaction.h).
   void FinishUnfinishedRun();
+  // The choices an earlier installation of the suite on this machine stands for, if there is one
+  // (see install/earlier_installation.h).
+  std::optional<install::SetupChoices> FindEarlierInstallation();
   void SetQuietInstall() { QuietInstall = true; }
 
   // The service control manager wrapper, or null when there is none.
@@ -147,6 +150,8 @@ class TMain : public ui::Form, public install::InstallationView {
 
  private:
   void BuildControls();
+  // What the installation engine works with, from the form's parts.
+  install::InstallationContext EngineContext();
   void BindHandlers();
   // Hands the translation controller its settings and the form's translation map, as the form
   // definition stores them, and lets it record the designed texts.

@@ -19,7 +19,9 @@
 
 #include "held_program.h"
 #include "install_exe_test.h"
+#include "lnk_reader.h"
 #include "machine_reader.h"
+#include "winget_manifest.h"
 
 namespace vx::e2e {
 namespace {
@@ -235,6 +237,35 @@ TEST_F(Rollback, AQuietUpdateEndsWithTheServiceRunning) {
   Update(0, L" -suppressDialogs");
   EXPECT_TRUE(ServiceReaches(SERVICE_RUNNING));
   EXPECT_EQ(ReadMachine(LooseShortcuts()).count(L"journal"), 0u);
+}
+
+// winget's update: the manifest's silent switches, nothing else. The service stays registered and
+// runs again, the desktop and startup shortcuts, the folders and every file are as before.
+TEST_F(Rollback, AnUpdateWithTheManifestsSwitchesKeepsTheInstallationsChoices) {
+  const std::optional<std::string> silent = SwitchText(InstallerManifest(), "Silent");
+  ASSERT_TRUE(silent.has_value());
+  ASSERT_NE(silent->find("-suite"), std::string::npos);
+  Start(Widen(*silent), payload_);
+  ExpectExitCode(0, kInstallLimit);
+  ASSERT_TRUE(ServiceReaches(SERVICE_RUNNING));
+  // The preferences get the run's language; the administrator's own line stays.
+  MachineState after = ReadMachine(LooseShortcuts());
+  const std::wstring preferences = kA + L"Preferences.ini";
+  EXPECT_NE(after[preferences].find("mine=1"), std::string::npos);
+  after.erase(preferences);
+  MachineState expected = before_;
+  expected.erase(preferences);
+  // A shortcut written again carries the new file times: what it starts, and how, is compared.
+  for (MachineState* state : {&expected, &after}) {
+    for (auto& [path, value] : *state) {
+      if (!path.ends_with(L".lnk")) continue;
+      const LnkFile link = ParseLnk(std::vector<uint8_t>(value.begin(), value.end()));
+      value = Narrow(link.local_base_path + L" | " + link.working_dir.value_or(L"") + L" | " +
+                     link.description.value_or(L"") + L" | " + link.icon_location.value_or(L"")) +
+              " | show " + std::to_string(link.show_command);
+    }
+  }
+  EXPECT_EQ(Difference(expected, after), "");
 }
 
 }  // namespace

@@ -95,6 +95,14 @@ ShellLinkResult FakeShellLinks::Save(const ShellLinkData& link, const Utf16& fil
   return {};
 }
 
+std::optional<Ansi> FakeShellLinks::Target(const Utf16& file) {
+  const Ansi path = FakeLocale().ToAnsi(file);
+  if (faults_.Check("IPersistFile::Load", path)) return std::nullopt;
+  std::optional<ShellLinkData> link = Read(path);
+  if (!link || link->path.empty()) return std::nullopt;
+  return link->path;
+}
+
 std::optional<ShellLinkData> FakeShellLinks::Read(const Ansi& path) const {
   std::optional<Bytes> data = files_.Contents(path);
   if (!data) return std::nullopt;

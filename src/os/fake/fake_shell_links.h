@@ -21,6 +21,8 @@ class FakeShellLinks : public ShellLinks {
  public:
   FakeShellLinks(FakeFileSystem& files, FaultPlan& faults) : files_(files), faults_(faults) {}
   ShellLinkResult Save(const ShellLinkData& link, const Utf16& file) override;
+  // Checked with the fault plan as "IPersistFile::Load".
+  std::optional<Ansi> Target(const Utf16& file) override;
 
   // The shortcut saved at `path`, or nothing when there is no such file or it holds no
   // shortcut.

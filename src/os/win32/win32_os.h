@@ -79,6 +79,7 @@ class Win32ShellLinks : public ShellLinks {
   Win32ShellLinks& operator=(const Win32ShellLinks&) = delete;
 
   ShellLinkResult Save(const ShellLinkData& link, const Utf16& file) override;
+  std::optional<Ansi> Target(const Utf16& file) override;
 
  private:
   struct LinkObject;

@@ -116,4 +116,21 @@ ShellLinkResult Win32ShellLinks::Save(const ShellLinkData& link, const Utf16& fi
   return {};
 }
 
+std::optional<Ansi> Win32ShellLinks::Target(const Utf16& file) {
+  // An object of its own: the one the saves keep is left as it is.
+  ComPtr<IUnknown> object;
+  if (FAILED(CoCreateInstance(kClsidShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                              kIidUnknown, object.OutVoid())))
+    return std::nullopt;
+  ComPtr<IShellLinkA> link;
+  ComPtr<IPersistFile> persist;
+  if (FAILED(object.As(kIidShellLinkA, link)) || FAILED(object.As(kIidPersistFile, persist)))
+    return std::nullopt;
+  if (persist->Load(W(file), STGM_READ) != S_OK) return std::nullopt;
+  char path[MAX_PATH + 1] = {};
+  if (link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH) != S_OK || path[0] == '\0')
+    return std::nullopt;
+  return Ansi(path);
+}
+
 }  // namespace vx::os
