@@ -53,19 +53,6 @@ enum : uint32_t {
   kServiceAllAccess = 0xF01FF,
 };
 
-// QUERY_SERVICE_CONFIGA as this platform lays it out; the strings follow it in the block.
-struct QueryServiceConfigBlock {
-  uint32_t service_type;
-  uint32_t start_type;
-  uint32_t error_control;
-  char* binary_path_name;
-  char* load_order_group;
-  uint32_t tag_id;
-  char* dependencies;
-  char* service_start_name;
-  char* display_name;
-};
-
 // The entry points the service wrapper resolves, in the order it resolves them.
 inline constexpr const char* kServiceEntryPoints[] = {
     "OpenSCManagerA",     "LockServiceDatabase", "UnlockServiceDatabase", "CreateServiceA",

@@ -118,37 +118,6 @@ Ansi CommandLineForLog(std::string_view command_line) {
 
 namespace {
 
-// One option the walk met, with the argument it took (for the options that take one).
-struct Step {
-  Option option;
-  Ansi value;
-};
-
-// The options in order. A value-taking option consumes the next argument whatever it is
-// (nothing at the end of the line); unknown arguments are passed over; a help switch ends the
-// walk as its last step.
-std::vector<Step> Walk(const std::vector<Ansi>& args) {
-  std::vector<Step> steps;
-  for (size_t i = 0; i < args.size(); ++i) {
-    Step step{Match(args[i]), Ansi()};
-    switch (step.option) {
-      case Option::None:
-        continue;
-      case Option::Server:
-      case Option::Admin:
-      case Option::Password:
-      case Option::Log:
-        if (++i < args.size()) step.value = args[i];
-        break;
-      default:
-        break;
-    }
-    steps.push_back(std::move(step));
-    if (steps.back().option == Option::Help) break;
-  }
-  return steps;
-}
-
 // The choices an earlier installation stands for, set as clicks would set them: the programs and
 // their folders first, then the service (whose rule ticks the Run value and unticks the desktop
 // shortcut), then the rest. The administration account is left as it is.
@@ -166,32 +135,6 @@ void TakeEarlierChoices(const install::SetupChoices& earlier, TMain& main) {
 
 }  // namespace
 
-CommandLineScan ScanCommandLine(const std::vector<Ansi>& args) {
-  CommandLineScan scan;
-  for (const Step& step : Walk(args)) {
-    switch (step.option) {
-      case Option::Quiet:
-        scan.course = Course::Quiet;
-        break;
-      case Option::Suite:
-        scan.suite = true;
-        break;
-      case Option::Log:
-        scan.deployment.log_file = step.value;
-        break;
-      case Option::SuppressDialogs:
-        scan.deployment.suppress_dialogs = true;
-        break;
-      case Option::Help:
-        scan.course = Course::Usage;
-        break;
-      default:
-        break;
-    }
-  }
-  return scan;
-}
-
 Course ApplyCommandLine(const std::vector<Ansi>& args, TMain& main, DeploymentOptions* deployment,
                         const install::SetupChoices* earlier) {
   DeploymentOptions ignored;
@@ -204,11 +147,13 @@ Course ApplyCommandLine(const std::vector<Ansi>& args, TMain& main, DeploymentOp
       box->SetChecked(false);
   }
   const os::Locale& locale = main.os().locale;
-  for (const Step& step : Walk(args)) {
-    switch (step.option) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    // A value-taking option consumes the next argument whatever it is.
+    auto value = [&]() -> Utf16 { return ++i < args.size() ? locale.FromAnsi(args[i]) : Utf16(); };
+    switch (Match(args[i])) {
       case Option::Server:
         main.cbInstallServer->SetChecked(true);
-        main.LocationServer->SetText(locale.FromAnsi(step.value));
+        main.LocationServer->SetText(value());
         break;
       case Option::ServerOnDesktop:
         main.cbCreateDesktopShortcutServer->SetChecked(true);
@@ -221,7 +166,7 @@ Course ApplyCommandLine(const std::vector<Ansi>& args, TMain& main, DeploymentOp
         break;
       case Option::Admin:
         main.cbInstallAdministration->SetChecked(true);
-        main.LocationAdministration->SetText(locale.FromAnsi(step.value));
+        main.LocationAdministration->SetText(value());
         break;
       case Option::AdminOnDesktop:
         main.cbCreateDesktopShortcutAdministration->SetChecked(true);
@@ -231,7 +176,7 @@ Course ApplyCommandLine(const std::vector<Ansi>& args, TMain& main, DeploymentOp
         break;
       case Option::Password: {
         main.cbCreateAdmin->SetChecked(true);
-        const Utf16 password = locale.FromAnsi(step.value);
+        Utf16 password = value();
         main.AdminPassword1->SetText(password);
         main.AdminPassword2->SetText(password);
         break;
@@ -240,6 +185,7 @@ Course ApplyCommandLine(const std::vector<Ansi>& args, TMain& main, DeploymentOp
         main.SetQuietInstall();
         break;
       case Option::Suite:
+        options.suite = true;
         if (earlier) {
           TakeEarlierChoices(*earlier, main);
         } else {
@@ -250,7 +196,7 @@ Course ApplyCommandLine(const std::vector<Ansi>& args, TMain& main, DeploymentOp
         }
         break;
       case Option::Log:
-        options.log_file = step.value;
+        options.log_file = ++i < args.size() ? args[i] : Ansi();
         break;
       case Option::SuppressDialogs:
         options.suppress_dialogs = true;
@@ -258,7 +204,7 @@ Course ApplyCommandLine(const std::vector<Ansi>& args, TMain& main, DeploymentOp
       case Option::Help:
         return Course::Usage;
       case Option::None:
-        break;
+        break;  // unknown arguments are ignored
     }
   }
   return main.quiet_install() ? Course::Quiet : Course::Wizard;

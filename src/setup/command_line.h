@@ -33,16 +33,9 @@ struct DeploymentOptions {
   std::optional<Ansi> log_file;
   // -suppressDialogs: a quiet run never waits for a person.
   bool suppress_dialogs = false;
-};
-
-// What the command line asks for before anything is applied: the course, the deployment
-// options, and whether it names the whole suite (-suite). The walk is ApplyCommandLine's.
-struct CommandLineScan {
-  Course course = Course::Wizard;
-  DeploymentOptions deployment;
+  // -suite: the whole suite, or the choices of an earlier installation where there is one.
   bool suite = false;
 };
-CommandLineScan ScanCommandLine(const std::vector<Ansi>& args);
 
 // Applies the arguments to the wizard form exactly as a user's clicks would: when there is at
 // least one argument the eight install check boxes are unticked first, then the options are
@@ -50,7 +43,8 @@ CommandLineScan ScanCommandLine(const std::vector<Ansi>& args);
 // options met on the way go to `deployment` when it is given. With `earlier` (the choices of an
 // installation of the suite found on the machine), -suite takes the programs, their folders
 // and how they start from it instead of ticking both programs; options after it change them
-// as usual.
+// as usual. As every application starts from the unticked boxes, a line applied again with
+// `earlier` gives what one application with it would have given.
 Course ApplyCommandLine(const std::vector<Ansi>& args, TMain& main,
                         DeploymentOptions* deployment = nullptr,
                         const install::SetupChoices* earlier = nullptr);

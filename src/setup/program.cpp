@@ -94,30 +94,6 @@ void LogStart(install::InstallationLog& log, const os::Os& os, std::string_view 
   log.Note("Course", CourseText(course, unattended));
 }
 
-// What -suite found on the machine, for the log.
-Utf16 EarlierInstallationText(const std::optional<install::SetupChoices>& earlier) {
-  if (!earlier) return u"none; -suite installs both programs";
-  Utf16 text;
-  auto add = [&text](const Utf16& item) {
-    if (!text.empty()) text += u", ";
-    text += item;
-  };
-  if (earlier->install_server) {
-    add(u"server in " + earlier->server_folder);
-    if (earlier->system_service)
-      add(u"as the service");
-    else if (earlier->load_server)
-      add(u"started by the Run value");
-    if (earlier->server_desktop_shortcut) add(u"server on the desktop");
-  }
-  if (earlier->install_admin) {
-    add(u"administration in " + earlier->admin_folder);
-    if (earlier->load_admin) add(u"administration at logon");
-    if (earlier->admin_desktop_shortcut) add(u"administration on the desktop");
-  }
-  return text;
-}
-
 }  // namespace
 
 int RunSetup(std::string_view command_line, os::Os& machine, ui::Application& application) {
@@ -135,12 +111,10 @@ int RunSetup(std::string_view command_line, os::Os& machine, ui::Application& ap
   trace::Point("setup: form made");
   TUsageInformation usage;
 
-  // What the command line asks for is known before anything of it is applied: the log starts
-  // first, and an unfinished run is finished before the machine is looked at.
+  DeploymentOptions deployment;
   const std::vector<Ansi> args = SplitCommandLine(command_line);
-  const CommandLineScan scan = ScanCommandLine(args);
-  const Course course = scan.course;
-  const DeploymentOptions& deployment = scan.deployment;
+  const Course course = ApplyCommandLine(args, *main, &deployment);
+  trace::Point("setup: command line applied");
   // Questions are answered for the run only where nobody watches: the wizard has a person.
   install::Unattended unattended;
   unattended.suppress_dialogs = deployment.suppress_dialogs && course == Course::Quiet;
@@ -186,13 +160,16 @@ int RunSetup(std::string_view command_line, os::Os& machine, ui::Application& ap
     }
   }
 
-  std::optional<install::SetupChoices> earlier;
-  if (scan.suite && course != Course::Usage) {
-    earlier = main->FindEarlierInstallation();
-    if (log) log->Note("Earlier installation", EarlierInstallationText(earlier));
+  if (deployment.suite && course != Course::Usage) {
+    // -suite keeps the choices of an earlier installation, looked at only now that an unfinished
+    // run is undone; the line is applied again with them.
+    const std::optional<install::SetupChoices> earlier = main->FindEarlierInstallation();
+    if (earlier) ApplyCommandLine(args, *main, nullptr, &*earlier);
+    // The run's own line says which choices it took.
+    if (log)
+      log->Note("Earlier installation", earlier ? u"found; -suite keeps its choices"
+                                                : u"none; -suite installs both programs");
   }
-  ApplyCommandLine(args, *main, nullptr, earlier ? &*earlier : nullptr);
-  trace::Point("setup: command line applied");
 
   switch (course) {
     case Course::Usage:

@@ -255,7 +255,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMain form(machine.fake.os, machine.app);
     const Choices designed = Read(form);
     const Course course = vx::ApplyCommandLine(args, form);
-    CheckWalk(args, designed, course, Read(form), machine.fake.locale);
+    const Choices once = Read(form);
+    CheckWalk(args, designed, course, once, machine.fake.locale);
+    // The setup applies a line again when -suite finds an earlier installation.
+    vx::ApplyCommandLine(args, form);
+    const Choices twice = Read(form);
+    if (twice.ticks != once.ticks || twice.server != once.server || twice.admin != once.admin ||
+        twice.password1 != once.password1 || twice.password2 != once.password2)
+      Violated("a line applied again leaves the choices as one application did", ShowArgs(args));
   }
   // The fakes log every call; an emptied log keeps the machine's memory as it was, so that
   // libFuzzer's leak check stays quiet.

@@ -51,6 +51,19 @@ using StatusScript = std::vector<StatusStep>;
 StatusScript Reaches(uint32_t pending, uint32_t final_state, uint32_t after_ms, uint32_t wait_hint,
                      uint32_t check_point_every_ms = 0);
 
+// QUERY_SERVICE_CONFIGA as this platform lays it out; the strings follow it in the block.
+struct QueryServiceConfigBlock {
+  uint32_t service_type;
+  uint32_t start_type;
+  uint32_t error_control;
+  char* binary_path_name;
+  char* load_order_group;
+  uint32_t tag_id;
+  char* dependencies;
+  char* service_start_name;
+  char* display_name;
+};
+
 // ENUM_SERVICE_STATUSA as this platform lays it out.
 struct EnumServiceStatusBlock {
   char* service_name;
