@@ -30,13 +30,6 @@ RegistryValue StringValue(const Ansi& text) {
   return value;
 }
 
-// A string value's text, up to its first zero; nothing for a value of another type.
-std::optional<Ansi> StringOf(const RegistryValue& value) {
-  if (value.type != kRegSz && value.type != kRegExpandSz) return std::nullopt;
-  Ansi text(value.data.begin(), value.data.end());
-  return text.substr(0, text.find('\0'));
-}
-
 }  // namespace
 
 // An open key of the fake registry: it names the key, so a key deleted meanwhile is noticed.
@@ -46,13 +39,9 @@ class FakeRegistryKey : public RegistryKey {
       : registry_(registry), key_(std::move(key)), access_(access) {}
 
   ErrorCode ReadString(const Ansi& name, Ansi& value) const override {
-    if (ErrorCode error = registry_.faults_.Check("RegQueryValue", Target(name))) return error;
-    const FakeRegistry::KeyData* data = registry_.Find(key_);
-    if (!data) return kErrorKeyDeleted;
-    if (!(access_ & kQueryValue)) return kErrorAccessDenied;
-    auto it = data->values.find(Lower(name));
-    if (it == data->values.end()) return kErrorFileNotFound;
-    const std::optional<Ansi> text = StringOf(it->second.value);
+    RegistryValue raw;
+    if (ErrorCode error = ReadValue(name, raw)) return error;
+    const std::optional<Ansi> text = StringOf(raw);
     if (!text) return kErrorInvalidDatatype;
     value = *text;
     return kErrorSuccess;
