@@ -53,12 +53,18 @@ win32_log=build/win32-build.log
 mkdir -p build
 { cmake --preset win32 && cmake --build --preset win32 -j 1; } >"$win32_log" 2>&1 &
 win32_build=$!
-# Shows the i686 build's output once it has ended; its status.
+# The shipped program's size stays under this ceiling (450 KiB).
+win32_ceiling=460800
+# Shows the i686 build's output once it has ended; its status, which fails as well when the
+# program has reached the ceiling.
 finish_win32() {
-  local status=0
+  local status=0 size
   wait "$win32_build" || status=$?
   cat "$win32_log"
-  return "$status"
+  ((status == 0)) || return "$status"
+  size=$(stat -c %s build/win32/Install.exe) || return 1
+  echo "i686 Install.exe: $size bytes (ceiling: under $win32_ceiling)"
+  ((size < win32_ceiling))
 }
 
 step "configure win64" cmake --preset win64 &&
