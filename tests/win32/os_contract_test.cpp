@@ -3,6 +3,7 @@
 // two differ, the fake is wrong. Every result is read back by code other than the code under
 // test: the fake's own inspection calls, or the C++ streams and the registry API directly.
 #include <windows.h>
+#include <objbase.h>
 #include <sddl.h>
 
 #include <gtest/gtest.h>
@@ -44,6 +45,7 @@ class FakeSide {
   System& system() { return fake_.system; }
   Shell& shell() { return fake_.shell; }
   ServiceControl& services() { return fake_.services; }
+  ShellLinks& links() { return fake_.links; }
 
   // Another program opens the file without sharing.
   void Hold(const Ansi& path) { fake_.files.Hold(path, kErrorSharingViolation); }
@@ -121,6 +123,7 @@ class RealSide {
   System& system() { return real_.system; }
   Shell& shell() { return real_.shell; }
   ServiceControl& services() { return real_.services; }
+  ShellLinks& links() { return real_.links; }
 
   void Hold(const Ansi& path) {
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
@@ -271,6 +274,13 @@ class RealSide {
     return 0;
   }
 
+  // COM for the shell's link objects, from before the machine's first object to after its last.
+  struct ComScope {
+    ComScope() { CoInitialize(nullptr); }
+    ~ComScope() { CoUninitialize(); }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+  } com_;
   Win32Os real_;
   std::map<Ansi, HANDLE> held_;
   Owner owner_;
@@ -636,6 +646,22 @@ TYPED_TEST(OsContract, RegistryKeysAndValues) {
             kErrorSuccess);
   EXPECT_EQ(reader->WriteString("Description", "x"), kErrorAccessDenied);
   EXPECT_EQ(this->side.RegistryValue(subkey, "Description"), std::nullopt);
+}
+
+// A shortcut's target is read back as saved; a file that is no shortcut, or none, gives nothing.
+TYPED_TEST(OsContract, ShortcutsGiveBackWhatTheyStart) {
+  auto& links = this->side.links();
+  this->side.Put(this->At("Program.exe"), "x");
+  ShellLinkData link;
+  link.path = this->At("Program.exe");
+  link.working_directory = this->side.root;
+  const Utf16 file = AsciiToUtf16(this->At("Program.lnk"));
+  ASSERT_EQ(links.Save(link, file).stage, ShellLinkResult::Stage::Saved);
+  EXPECT_EQ(links.Target(file), this->At("Program.exe"));
+
+  this->side.Put(this->At("text.lnk"), "no shortcut");
+  EXPECT_EQ(links.Target(AsciiToUtf16(this->At("text.lnk"))), std::nullopt);
+  EXPECT_EQ(links.Target(AsciiToUtf16(this->At("none.lnk"))), std::nullopt);
 }
 
 TYPED_TEST(OsContract, SystemAndShell) {
