@@ -4,17 +4,20 @@
 // Each choice is recognised by what the installation run leaves for it:
 //   - the server and its folder: the program the service "VexoraSvc" starts (the "ImagePath" of
 //     its key, where the service manager keeps it), else the one the Run value "Vexora" starts,
-//     else the target of the group's "Vexora.lnk", the group's "Vexora - Start Service.lnk" or the
-//     desktop's "Vexora.lnk"; the first of these whose folder holds "Vexora.exe";
+//     else the target of the group's "Vexora.lnk", the folder of the target of the group's
+//     "Vexora - Start Service.lnk", the target of the desktop's "Vexora.lnk", the program the
+//     Apps & Features entry's "DisplayIcon" names; the first of these whose folder holds
+//     "Vexora.exe";
 //   - the administration program and its folder: the target of the group's, the Startup
-//     folder's or the desktop's "Vexora Administration.lnk", the first whose folder holds
-//     "VexoraAdmin.exe";
-//   - the service: "VexoraSvc" is registered, its key holds "ImagePath" (this also counts as
+//     folder's or the desktop's "Vexora Administration.lnk", else the entry's "DisplayIcon"; the
+//     first whose folder holds "VexoraAdmin.exe";
+//   - the service: its key holds "ImagePath" and there is no Run value (this also counts as
 //     starting with Windows);
 //   - the server starting with Windows: the Run value "Vexora";
 //   - the desktop shortcuts: the desktop's "Vexora.lnk" and "Vexora Administration.lnk";
 //   - the administration program starting at logon: the Startup folder's
 //     "Vexora Administration.lnk".
+// The shortcuts are read in the folders of the user who runs the setup.
 // The administration account is never taken over: its password is not known, and the account
 // file stays as it is.
 #pragma once

@@ -45,9 +45,9 @@ class ShellLinks {
   // is released when this goes, which must be before COM is uninitialised.
   virtual ShellLinkResult Save(const ShellLinkData& link, const Utf16& file) = 0;
 
-  // The path the shortcut `file` starts (IPersistFile::Load, then IShellLinkA::GetPath with the
-  // raw path, on an object of its own); nothing when the file cannot be loaded as a shortcut or
-  // holds no path. Changes nothing.
+  // The path the shortcut `file` starts (IPersistFile::Load, then IShellLinkA::GetPath, which
+  // gives it with its environment variables expanded, on an object of its own); nothing when the
+  // file cannot be loaded as a shortcut or holds no path. Changes nothing.
   virtual std::optional<Ansi> Target(const Utf16& file) = 0;
 };
 

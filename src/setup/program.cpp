@@ -166,9 +166,7 @@ int RunSetup(std::string_view command_line, os::Os& machine, ui::Application& ap
     const std::optional<install::SetupChoices> earlier = main->FindEarlierInstallation();
     if (earlier) ApplyCommandLine(args, *main, nullptr, &*earlier);
     // The run's own line says which choices it took.
-    if (log)
-      log->Note("Earlier installation", earlier ? u"found; -suite keeps its choices"
-                                                : u"none; -suite installs both programs");
+    if (log) log->Note("Earlier installation", earlier ? u"found" : u"none");
   }
 
   switch (course) {

@@ -268,13 +268,15 @@ TEST_F(Installation, UpdateKeepsForeignSettingsAndFollowsTheNewChoices) {
   EXPECT_EQ(RunValue(), L"\"C:\\Apps\\Vexora\\Vexora.exe\"");
 }
 
-// The server alone, in a folder of the administrator's, started by nobody: the group's shortcut
-// is the only trace of where it is, read through the shell's link object. -suite updates it
-// there and adds nothing.
+// The server alone, in a folder of the administrator's, started by nobody: without the Apps &
+// Features entry's icon, the group's shortcut is the only trace of where it is, read through the
+// shell's link object. -suite updates it there and adds nothing.
 TEST_F(Installation, SuiteFindsTheServerThroughTheGroupsShortcut) {
   ASSERT_NO_FATAL_FAILURE(InstallQuietly(L"-server \"C:\\Apps\\FTP Server\" -quiet"));
   const std::wstring server = L"C:\\Apps\\FTP Server\\";
   WriteBytes(server + L"Vexora.exe", "an older server");
+  m::DeleteMachineValue(L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\VexoraSuite",
+                        L"DisplayIcon");
   ASSERT_NO_FATAL_FAILURE(InstallQuietly(L"-suite -quiet -suppressDialogs"));
   EXPECT_EQ(Bytes(server + L"Vexora.exe"), Bytes(Payload(L"Vexora.exe")));
   const std::wstring program_files = ProgramFilesFolder();

@@ -11,7 +11,10 @@
 //     boxes also by -suite, the load box
 //     of the server also by -systemService, and the server's desktop box only when it is named
 //     after the first -systemService (which unticks it) or there is none;
-//   - without arguments the form keeps every box, every edit and its course as designed.
+//   - without arguments the form keeps every box, every edit and its course as designed;
+//   - applied once more with the choices of an earlier installation (as the setup does when
+//     -suite finds one), the line leaves every box, edit and enabled state as one application
+//     with those choices on a fresh form.
 // Options are told apart with letter case ignored for A to Z only.
 #include <array>
 #include <cstdint>
@@ -20,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "install/installation.h"
 #include "lang/catalogue.h"
 #include "os/fake/fake_os.h"
 #include "property.h"
@@ -247,6 +251,22 @@ void CheckWalk(const std::vector<Ansi>& args, const Choices& designed, Course co
 
 }  // namespace
 
+// Everything the command line sets on the form, with what a person could then change: each box
+// ticked and enabled, each edit's text and whether it is enabled, the course.
+std::string FormState(TMain& m) {
+  std::string state;
+  for (vx::ui::CheckBox* box : Boxes(m)) {
+    state += box->checked() ? '1' : '0';
+    state += box->enabled() ? 'e' : '-';
+  }
+  for (vx::ui::Edit* edit :
+       {m.LocationServer, m.LocationAdministration, m.AdminPassword1, m.AdminPassword2}) {
+    state += " " + vx::Utf16ToUtf8(edit->text());
+    state += edit->enabled() ? "(e)" : "(-)";
+  }
+  return state + (m.quiet_install() ? " quiet" : "");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Machine machine;
   const std::vector<Ansi> args =
@@ -255,14 +275,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMain form(machine.fake.os, machine.app);
     const Choices designed = Read(form);
     const Course course = vx::ApplyCommandLine(args, form);
-    const Choices once = Read(form);
-    CheckWalk(args, designed, course, once, machine.fake.locale);
-    // The setup applies a line again when -suite finds an earlier installation.
-    vx::ApplyCommandLine(args, form);
-    const Choices twice = Read(form);
-    if (twice.ticks != once.ticks || twice.server != once.server || twice.admin != once.admin ||
-        twice.password1 != once.password1 || twice.password2 != once.password2)
-      Violated("a line applied again leaves the choices as one application did", ShowArgs(args));
+    CheckWalk(args, designed, course, Read(form), machine.fake.locale);
+  }
+  {
+    // The setup applies the line once more when -suite finds an earlier installation: that
+    // second application must leave the form as one application with those choices would.
+    const uint8_t bits = size ? data[size - 1] : 0;
+    vx::install::SetupChoices earlier;
+    earlier.install_server = bits & 1;
+    earlier.server_folder = u"C:\\Earlier Server";
+    earlier.system_service = bits & 2;
+    earlier.load_server = (bits & 4) || earlier.system_service;
+    earlier.server_desktop_shortcut = bits & 8;
+    earlier.install_admin = (bits & 16) || !earlier.install_server;
+    earlier.admin_folder = u"D:\\Earlier Admin";
+    earlier.load_admin = bits & 32;
+    earlier.admin_desktop_shortcut = bits & 64;
+    TMain twice(machine.fake.os, machine.app);
+    vx::ApplyCommandLine(args, twice);
+    vx::ApplyCommandLine(args, twice, nullptr, &earlier);
+    TMain once(machine.fake.os, machine.app);
+    vx::ApplyCommandLine(args, once, nullptr, &earlier);
+    if (FormState(twice) != FormState(once))
+      Violated(
+          "a line applied again with an earlier installation's choices leaves the form as "
+          "one application with them",
+          ShowArgs(args) + "\n" + FormState(twice) + "\nnot\n" + FormState(once));
   }
   // The fakes log every call; an emptied log keeps the machine's memory as it was, so that
   // libFuzzer's leak check stays quiet.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -97,7 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SuiteUpdate, OptionsAfterItStillChangeTheChoices) {
   ASSERT_EQ(Run("Install.exe -server C:\\Apps\\Vexora -serverAtBoot -quiet -suppressDialogs"), 0);
-  ASSERT_EQ(Run("Install.exe -suite -systemService -quiet -suppressDialogs"), 0);
+  ASSERT_EQ(Run("Install.exe -suite -systemService -quiet -suppressDialogs -log C:\\setup.log"), 0);
+  EXPECT_NE(
+      fake_.files.Text("C:\\setup.log").value_or("").find("\tEarlier installation\tfound\r\n"),
+      std::string::npos);
   EXPECT_NE(fake_.services.Find("VexoraSvc"), nullptr);
   EXPECT_EQ(fake_.services.Find("VexoraSvc")->image_path,
             "\"C:\\Apps\\Vexora\\Vexora.exe\" /service");
@@ -127,6 +131,87 @@ TEST_F(SuiteUpdate, TakesTheFirstTraceWhoseFolderHoldsTheProgram) {
 
   // Once no trace leads to a folder that holds it, the server is not there.
   ASSERT_FALSE(fake_.files.DeleteFile("C:\\Apps\\Vexora\\Vexora.exe"));
+  EXPECT_EQ(Found(), std::nullopt);
+}
+
+// The key of a service removed while it ran stays until it stops; a Run value beside it says that
+// the last run chose no service.
+TEST_F(SuiteUpdate, ARunValueBesideAServiceKeyMeansNoService) {
+  ASSERT_EQ(Run("Install.exe -server C:\\Apps\\Vexora -serverAtBoot -quiet -suppressDialogs"), 0);
+  fake_.registry.SetValue(install::kServiceKeyPath, "ImagePath",
+                          "\"C:\\Apps\\Vexora\\Vexora.exe\" /service");
+  const std::optional<install::SetupChoices> found = Found();
+  ASSERT_TRUE(found.has_value());
+  EXPECT_FALSE(found->system_service);
+  EXPECT_TRUE(found->load_server);
+}
+
+// Each trace alone leads to its program: a machine with every trace removed but one.
+TEST_F(SuiteUpdate, EachTraceAloneLeadsToItsProgram) {
+  ASSERT_EQ(Run("Install.exe -server \"C:\\Apps\\Vexora FTP\" -systemService -serverOnDesktop "
+                "-admin C:\\Apps\\Admin -adminAtBoot -adminOnDesktop -quiet -suppressDialogs"),
+            0);
+  const Ansi group = "C:\\Users\\user\\Start Menu\\Programs\\Vexora Suite\\";
+  const Ansi startup = "C:\\Users\\user\\Start Menu\\Programs\\Startup\\";
+  const Ansi desktop = "C:\\Users\\user\\Desktop\\";
+  const Ansi server = "C:\\Apps\\Vexora FTP\\Vexora.exe";
+  const Ansi admin = "C:\\Apps\\Admin\\VexoraAdmin.exe";
+  auto bytes = [&](const Ansi& path) { return *fake_.files.Contents(path); };
+  // A trace is a shortcut file with its bytes, or a registry value.
+  struct Trace {
+    const char* what;
+    Ansi file;
+    os::Bytes link;
+    const char* key;
+    const char* name;
+    Ansi value;
+    bool leads_to_server;
+  };
+  auto link = [&](const char* what, const Ansi& file, const Ansi& copied_from) {
+    return Trace{what, file, bytes(copied_from), nullptr, nullptr, {}, false};
+  };
+  auto value = [](const char* what, const char* key, const char* name, Ansi data, bool to_server) {
+    return Trace{what, {}, {}, key, name, std::move(data), to_server};
+  };
+  const Trace traces[] = {
+      value("the service, quoted", install::kServiceKeyPath, "ImagePath",
+            "\"" + server + "\" /service", true),
+      value("the service, unquoted", install::kServiceKeyPath, "ImagePath", server + " /service",
+            true),
+      value("the Run value", install::kRunKeyPath, "Vexora", "\"" + server + "\"", true),
+      link("the group's server shortcut", group + "Vexora.lnk", desktop + "Vexora.lnk"),
+      link("the group's Start Service shortcut", group + "Vexora - Start Service.lnk",
+           group + "Vexora - Start Service.lnk"),
+      link("the desktop's server shortcut", desktop + "Vexora.lnk", desktop + "Vexora.lnk"),
+      value("the entry, server", install::kUninstallKeyPath, "DisplayIcon", server, true),
+      link("the group's administration shortcut", group + "Vexora Administration.lnk",
+           group + "Vexora Administration.lnk"),
+      link("the Startup folder's shortcut", startup + "Vexora Administration.lnk",
+           startup + "Vexora Administration.lnk"),
+      link("the desktop's administration shortcut", desktop + "Vexora Administration.lnk",
+           desktop + "Vexora Administration.lnk"),
+      value("the entry, administration", install::kUninstallKeyPath, "DisplayIcon", admin, false),
+  };
+  auto remove_every_trace = [&] {
+    for (const Trace& t : traces) {
+      if (!t.file.empty()) fake_.files.DeleteFile(t.file);
+      if (t.key) fake_.registry.DeleteKey(t.key);
+    }
+  };
+  for (const Trace& t : traces) {
+    SCOPED_TRACE(t.what);
+    remove_every_trace();
+    if (!t.file.empty()) fake_.files.AddFile(t.file, std::string(t.link.begin(), t.link.end()));
+    if (t.key) fake_.registry.SetValue(t.key, t.name, t.value);
+    const bool to_server = t.key ? t.leads_to_server : t.file.find("Administration") == Ansi::npos;
+    const std::optional<install::SetupChoices> found = Found();
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->install_server, to_server);
+    EXPECT_EQ(found->install_admin, !to_server);
+    EXPECT_EQ(to_server ? found->server_folder : found->admin_folder,
+              to_server ? u"C:\\Apps\\Vexora FTP" : u"C:\\Apps\\Admin");
+  }
+  remove_every_trace();
   EXPECT_EQ(Found(), std::nullopt);
 }
 

@@ -76,7 +76,7 @@ TEST_F(UnattendedRun, LogsEveryStepOfAFullQuietInstallation) {
 T | Command line | Install.exe -server "C:\Program Files\Vexora" -admin C:\Admin -password *** -serverOnDesktop -serverAtBoot -systemService -adminOnDesktop -adminAtBoot -suite -suppressDialogs -log C:\Logs\setup.log -quiet
 T | User language | 1033 (English (United States))
 T | Course | quiet installation, dialogs suppressed
-T | Earlier installation | none; -suite installs both programs
+T | Earlier installation | none
 T | Installation | server into "C:\Program Files\Vexora\" with system service, administration account; administration program into "C:\Admin\" with start at logon, desktop shortcut; language 1033, payload from "C:\Setup"
 T | Wait for mutex | Global\VexoraSuiteSetupRun | waiting
 T | Take mutex | Global\VexoraSuiteSetupRun | ok

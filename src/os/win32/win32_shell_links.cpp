@@ -128,7 +128,7 @@ std::optional<Ansi> Win32ShellLinks::Target(const Utf16& file) {
     return std::nullopt;
   if (persist->Load(W(file), STGM_READ) != S_OK) return std::nullopt;
   char path[MAX_PATH + 1] = {};
-  if (link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH) != S_OK || path[0] == '\0')
+  if (link->GetPath(path, MAX_PATH, nullptr, 0) != S_OK || path[0] == '\0')
     return std::nullopt;
   return Ansi(path);
 }
