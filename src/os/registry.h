@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "base/text.h"
@@ -35,14 +34,6 @@ struct RegistryValue {
   std::vector<uint8_t> data;
   bool operator==(const RegistryValue&) const = default;
 };
-
-// A string value's text (REG_SZ or REG_EXPAND_SZ), up to its first zero; nothing for a value of
-// another type.
-inline std::optional<Ansi> StringOf(const RegistryValue& value) {
-  if (value.type != kRegSz && value.type != kRegExpandSz) return std::nullopt;
-  Ansi text(value.data.begin(), value.data.end());
-  return text.substr(0, text.find('\0'));
-}
 
 // An open key; closed when the object goes.
 class RegistryKey {

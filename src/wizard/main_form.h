@@ -150,8 +150,6 @@ class TMain : public ui::Form, public install::InstallationView {
 
  private:
   void BuildControls();
-  // What the installation engine works with, from the form's parts.
-  install::InstallationContext EngineContext();
   void BindHandlers();
   // Hands the translation controller its settings and the form's translation map, as the form
   // definition stores them, and lets it record the designed texts.
@@ -188,6 +186,8 @@ class TMain : public ui::Form, public install::InstallationView {
   // Starts an installed program from its installation folder through the shell.
   void StartInstalledProgram(const Ansi& file, const ui::Edit& location);
   lang::TLanguageCatalogue& languages() const;
+  // What the installation engine works with, from the form's parts.
+  install::InstallationContext EngineContext();
 
   os::Os& os_;
   ui::Application& app_;

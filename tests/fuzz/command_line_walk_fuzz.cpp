@@ -249,8 +249,6 @@ void CheckWalk(const std::vector<Ansi>& args, const Choices& designed, Course co
                  "\n(server, load, desktop, service, admin, load, desktop, account)");
 }
 
-}  // namespace
-
 // Everything the command line sets on the form, with what a person could then change: each box
 // ticked and enabled, each edit's text and whether it is enabled, the course.
 std::string FormState(TMain& m) {
@@ -266,6 +264,8 @@ std::string FormState(TMain& m) {
   }
   return state + (m.quiet_install() ? " quiet" : "");
 }
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Machine machine;

@@ -30,6 +30,13 @@ RegistryValue StringValue(const Ansi& text) {
   return value;
 }
 
+// A string value's text, up to its first zero; nothing for a value of another type.
+std::optional<Ansi> StringOf(const RegistryValue& value) {
+  if (value.type != kRegSz && value.type != kRegExpandSz) return std::nullopt;
+  Ansi text(value.data.begin(), value.data.end());
+  return text.substr(0, text.find('\0'));
+}
+
 }  // namespace
 
 // An open key of the fake registry: it names the key, so a key deleted meanwhile is noticed.
