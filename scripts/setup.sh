@@ -11,7 +11,7 @@ packages=(
   wine64 fonts-wine xvfb x11-utils imagemagick
   fonts-wqy-microhei fonts-dejavu-core
   clang-format clang libclang-rt-14-dev
-  zlib1g-dev libz-mingw-w64-dev
+  gcab cabextract
   python3 python3-jsonschema python3-yaml
   osslsigncode openssl
 )

@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "install/copy_install_file.h"
+#include "install/embedded_payload.h"
 #include "install/folder_rights.h"
 #include "install/internet_shortcut.h"
 #include "install/run_lock.h"
@@ -104,6 +105,7 @@ class Run {
     // What a run that was killed left half done is undone before anything else.
     FinishUnfinishedRunLocked(c_);
     try {
+      CheckDestinations();
       CheckPayload();
       step_ = choices_.install_server == choices_.install_admin ? 10 : 20;
       group_ = InShellFolder(c_.shortcuts.ProgramsFolder(), "Vexora Suite\\");
@@ -114,6 +116,8 @@ class Run {
       changes_.Commit();
     } catch (const Cancelled&) {
       if (std::optional<Utf16> failure = changes_.Undo()) throw Error(*failure);
+      // The process ends here: its payload folder goes first.
+      if (c_.payload) c_.payload->Remove();
       if (c_.unattended.log) c_.unattended.log->End(kExitUserCancelled, u"cancelled by the user");
       os_.system.ExitProcess(kExitUserCancelled);
     } catch (const Error& e) {
@@ -150,10 +154,27 @@ class Run {
     changes_.Undo();
   }
 
+  // No program is installed into the folder the payload was unpacked into: the setup removes
+  // it when it ends, and a service or a Run entry left pointing there would start whatever
+  // another put there later.
+  void CheckDestinations() {
+    if (!c_.payload) return;
+    auto check = [&](bool install, const Utf16& text) {
+      const Ansi folder = Folder(text);
+      if (!install || folder.empty() || !LiesInFolder(folder, c_.payload->folder())) return;
+      throw Error(u"The folder \"" + os_.locale.FromAnsi(folder) +
+                  u"\" lies in the folder the setup unpacked its files into, which is removed "
+                  u"when the setup ends. Choose another folder.");
+    };
+    check(choices_.install_server, choices_.server_folder);
+    check(choices_.install_admin, choices_.admin_folder);
+  }
+
   // Every payload file the chosen programs need is there before anything is changed.
   void CheckPayload() {
     auto check = [&](const auto& names) {
-      for (const char* name : names) {
+      for (const char* bare : names) {
+        const Ansi name = PayloadFile(c_, bare);
         if (os_.files.FileExists(name)) continue;
         Utf16 text = u"Cannot open file \"";
         text += os_.locale.FromAnsi(os_.files.FullPathName(name));
@@ -168,7 +189,8 @@ class Run {
 
   // The payload file `name` copied to `destination`, which is kept first for the undo. A copy
   // that cannot be made stops the run.
-  void Copy(const Ansi& name, const Ansi& destination) {
+  void Copy(const Ansi& bare, const Ansi& destination) {
+    const Ansi name = PayloadFile(c_, bare);
     installed_.push_back(destination);
     if (os_.files.SameFile(name, destination)) return;  // installed into the payload's folder
     Keep(destination);
@@ -265,7 +287,7 @@ class Run {
     text += u"language ";
     text += AsciiToUtf16(DecimalDigits(c_.languages.CurrentLangId()));
     text += u", payload from \"";
-    text += locale.FromAnsi(os_.files.FullPathName("."));
+    text += locale.FromAnsi(os_.files.FullPathName(c_.payload ? c_.payload->folder() : "."));
     text += u'"';
     return text;
   }
@@ -274,7 +296,7 @@ class Run {
   // but never the payload file itself, where the run installs into the payload's folder.
   void ReplaceFile(const Ansi& folder, const Ansi& name) {
     const Ansi path = PathIn(folder, name);
-    if (os_.files.SameFile(name, path)) return;
+    if (os_.files.SameFile(PayloadFile(c_, name), path)) return;
     Keep(path);
     os_.files.DeleteFile(path);
     Copy(name, path);
@@ -464,6 +486,10 @@ class Run {
 
 }  // namespace
 
+Ansi PayloadFile(const InstallationContext& context, std::string_view name) {
+  return context.payload ? context.payload->folder() + Ansi(name) : Ansi(name);
+}
+
 void RunInstallation(const InstallationContext& context, InstallationView& view) {
   Run(context, view).Execute();
 }
@@ -473,7 +499,9 @@ void ReplaceRunningProgram(const InstallationContext& context, Transaction& chan
   os::Os& os = context.os;
   // The payload's own program file, where the run installs into the payload's folder: it is
   // the file to install, not an installed copy in use.
-  if (os.files.SameFile(variant == ProgramVariant::Server ? "Vexora.exe" : "VexoraAdmin.exe", path))
+  if (os.files.SameFile(PayloadFile(context, variant == ProgramVariant::Server ? "Vexora.exe"
+                                                                               : "VexoraAdmin.exe"),
+                        path))
     return;
   // A file that cannot be deleted is taken to be in use by its running program.
   for (int passes = 0; os.files.FileExists(path);) {

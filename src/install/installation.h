@@ -2,7 +2,8 @@
 //
 // The run reads the setup choices once at its start through InstallationView (the wizard form
 // implements it; nothing else of the form is seen here) and reports its progress back through
-// it. Payload files are taken by bare name from the process's working folder.
+// it. Payload files are taken by name from the folder the setup unpacked its own payload into
+// (embedded_payload.h), or from the process's working folder where it carries none.
 //
 // Failures the run can go past are passed over as the installer always did (copies,
 // deletions, folder creation, the service's removal); a refused service registration is shown
@@ -13,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "base/text.h"
 #include "install/installation_log.h"
@@ -28,6 +30,8 @@ class TLanguageCatalogue;
 }  // namespace vx
 
 namespace vx::install {
+
+class UnpackedPayload;
 
 // The choices that drive one installation, as the wizard's controls hold them.
 struct SetupChoices {
@@ -109,7 +113,12 @@ struct InstallationContext {
   // Where the run's journal of its changes is kept (the journal's own writes are no steps of the
   // run, so not recorded); null: `os.registry`.
   os::Registry* journal_registry = nullptr;
+  // The payload the program carries, unpacked; null: the payload is in the working folder.
+  UnpackedPayload* payload = nullptr;
 };
+
+// The payload file `name`: in the unpacked payload's folder, or bare (in the working folder).
+Ansi PayloadFile(const InstallationContext& context, std::string_view name);
 
 // Installs the suite as `view` chooses. An error that ends the run is written to the log
 // before it leaves.

@@ -14,6 +14,8 @@ enum : ErrorCode {
   kErrorPathNotFound = 3,
   kErrorAccessDenied = 5,
   kErrorInvalidHandle = 6,
+  kErrorInvalidData = 13,
+  kErrorCallNotImplemented = 120,
   kErrorNotEnoughMemory = 8,
   kErrorNotSameDevice = 17,
   kErrorFileExists = 80,

@@ -2,6 +2,7 @@
 // The program passes the Win32 implementations (os/win32), native tests the fakes (os/fake).
 #pragma once
 
+#include "os/cabinet.h"
 #include "os/clock.h"
 #include "os/file_system.h"
 #include "os/folder_browser.h"
@@ -34,6 +35,7 @@ struct Os {
   System& system;
   FolderBrowser& folder_browser;
   Synchronization& sync;
+  Cabinet& cabinet;
 };
 
 }  // namespace vx::os

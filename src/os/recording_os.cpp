@@ -401,6 +401,31 @@ class RecordingOs::Sync : public Synchronization {
   const Recorder& r_;
 };
 
+class RecordingOs::Cabinets : public Cabinet {
+ public:
+  Cabinets(Cabinet& inner, const Recorder& recorder) : inner_(inner), r_(recorder) {}
+
+  ErrorCode Extract(const Bytes& data, std::vector<CabinetFile>& files) override {
+    return inner_.Extract(data, files);
+  }
+  Ansi SystemTemporaryFolder() const override { return inner_.SystemTemporaryFolder(); }
+  Ansi RandomHex(int bytes) override { return inner_.RandomHex(bytes); }
+  ErrorCode CreateNewFolder(const Ansi& path, const Ansi& sddl) override {
+    const ErrorCode result = inner_.CreateNewFolder(path, sddl);
+    r_.Record("Create new folder", {path, " with rights ", sddl}, result);
+    return result;
+  }
+  ErrorCode RemoveFolder(const Ansi& path) override {
+    const ErrorCode result = inner_.RemoveFolder(path);
+    r_.Record("Remove folder and its files", {path}, result);
+    return result;
+  }
+
+ private:
+  Cabinet& inner_;
+  const Recorder& r_;
+};
+
 RecordingOs::RecordingOs(Os& inner)
     : recorder_(std::make_unique<Recorder>(journal_, inner.locale)),
       files_(std::make_unique<Files>(inner.files, *recorder_)),
@@ -410,9 +435,11 @@ RecordingOs::RecordingOs(Os& inner)
       services_(std::make_unique<Services>(inner.services, *recorder_)),
       processes_(std::make_unique<Processes>(inner.processes, *recorder_)),
       sync_(std::make_unique<Sync>(inner.sync, *recorder_)),
+      cabinet_(std::make_unique<Cabinets>(inner.cabinet, *recorder_)),
       os_(std::make_unique<Os>(Os{inner.locale, inner.shell, inner.resources, *files_, *registry_,
                                   *profile_, *links_, *services_, *processes_, inner.launcher,
-                                  inner.clock, inner.system, inner.folder_browser, *sync_})) {}
+                                  inner.clock, inner.system, inner.folder_browser, *sync_,
+                                  *cabinet_})) {}
 
 RecordingOs::~RecordingOs() = default;
 

@@ -2,10 +2,10 @@
 //
 // Each family the program changes the machine through (files and folders, the registry, the
 // profile writer, shell links, the service control manager, running processes, the run's
-// mutex) is wrapped: a call is passed on unchanged, and once it returns, what was done, its
-// target and its result go to the journal. Calls that only look (a file's existence, a registry
-// read, a service's status) are not recorded. Without a journal every call is passed straight
-// through.
+// mutex, the private folder a payload is unpacked into) is wrapped: a call is passed on unchanged,
+// and once it returns, what was done, its target and its result go to the journal. Calls that only
+// look (a file's existence, a registry read, a service's status) are not recorded. Without a
+// journal every call is passed straight through.
 #pragma once
 
 #include <memory>
@@ -37,6 +37,7 @@ class RecordingOs {
   class Services;
   class Processes;
   class Sync;
+  class Cabinets;
 
   Journal* journal_ = nullptr;
   std::unique_ptr<Recorder> recorder_;
@@ -47,6 +48,7 @@ class RecordingOs {
   std::unique_ptr<Services> services_;
   std::unique_ptr<Processes> processes_;
   std::unique_ptr<Sync> sync_;
+  std::unique_ptr<Cabinets> cabinet_;
   std::unique_ptr<Os> os_;
 };
 

@@ -9,7 +9,9 @@
 
 #include "base/error.h"
 #include "base/trace.h"
+#include "install/embedded_payload.h"
 #include "install/installation_log.h"
+#include "install/run_lock.h"
 #include "lang/catalogue.h"
 #include "os/recording_os.h"
 #include "setup/command_line.h"
@@ -169,6 +171,33 @@ int RunSetup(std::string_view command_line, os::Os& machine, ui::Application& ap
     if (log) log->Note("Earlier installation", earlier ? u"found" : u"none");
   }
 
+  // The payload the program carries (VexoraSuiteSetup.exe) is unpacked into a private folder
+  // for the run, which holds the run lock as long as that folder exists: a folder recorded by a
+  // run that is gone is removed first.
+  std::optional<install::RunLock> payload_lock;
+  std::optional<install::UnpackedPayload> payload;
+  if (course != Course::Usage && install::CarriesPayload(os)) {
+    try {
+      payload_lock.emplace(os, app);
+      install::RemoveLeftPayloadFolders(os, log ? &*log : nullptr);
+      payload.emplace(os, log ? &*log : nullptr);
+    } catch (const Error& e) {
+      if (log) log->Note("Error", e.message());
+      if (!unattended.suppress_dialogs) {
+        end(1, e.message());
+        throw;
+      }
+      to_standard_error(e.message());
+      end(install::kExitUnattendedFailure, e.message());
+      return static_cast<int>(install::kExitUnattendedFailure);
+    }
+    main->SetPayload(&*payload);
+  }
+  // The folder goes before the log's last line.
+  auto remove_payload = [&] {
+    if (payload) payload->Remove();
+  };
+
   switch (course) {
     case Course::Usage:
       app.ShowModal(usage);
@@ -187,6 +216,7 @@ int RunSetup(std::string_view command_line, os::Os& machine, ui::Application& ap
         why = ErrorText(e, machine.locale);
         // Without a person to read the error box: the log and the standard error say why.
         if (!unattended.suppress_dialogs) {
+          remove_payload();
           end(1, why);
           throw;
         }
@@ -199,11 +229,13 @@ int RunSetup(std::string_view command_line, os::Os& machine, ui::Application& ap
         // An error while the form is destroyed after a quiet installation is ignored.
       }
       trace::Point("setup: form destroyed");
+      remove_payload();
       end(exit_code, why);
       return static_cast<int>(exit_code);
     }
     case Course::Wizard:
       app.Run(*main);
+      remove_payload();
       end(0, u"the wizard was closed");
       return 0;
   }

@@ -7,7 +7,8 @@
 namespace vx {
 
 install::InstallationContext TMain::EngineContext() {
-  return {os_, app_, languages(), *ShortcutLink, SvcMan.get(), unattended_, journal_registry_};
+  return {os_,          app_,        languages(),       *ShortcutLink,
+          SvcMan.get(), unattended_, journal_registry_, payload_};
 }
 
 void TMain::DoInstallation(bool ShowProgress) {

@@ -135,6 +135,9 @@ class TMain : public ui::Form, public install::InstallationView {
   void SetUnattended(const install::Unattended& unattended) { unattended_ = unattended; }
   // The registry the installation run keeps its journal in (not recorded); null: the form's.
   void SetJournalRegistry(os::Registry* registry) { journal_registry_ = registry; }
+  // The payload the program carries, unpacked (null: the payload is in the working folder). It
+  // outlives the form's runs.
+  void SetPayload(install::UnpackedPayload* payload) { payload_ = payload; }
   // Undoes what a setup that was killed left half done, if anything (see install/transaction.h).
   void FinishUnfinishedRun();
   // The choices an earlier installation of the suite on this machine stands for, if there is one
@@ -194,6 +197,7 @@ class TMain : public ui::Form, public install::InstallationView {
   bool QuietInstall = false;
   install::Unattended unattended_;
   os::Registry* journal_registry_ = nullptr;
+  install::UnpackedPayload* payload_ = nullptr;
   // The service control manager wrapper; none when its construction raised. Lives as long as
   // the form (the program never lets it go earlier).
   std::unique_ptr<TbtSvcMan> SvcMan;

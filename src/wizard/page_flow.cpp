@@ -8,6 +8,7 @@
 #include "lang/catalogue.h"
 #include "lang/message_dialog.h"
 #include "winsys/special_folder.h"
+#include "install/embedded_payload.h"
 #include "wizard/main_form.h"
 #include "wizard/path_rule.h"
 
@@ -109,11 +110,12 @@ void TMain::BrowseForInstallationFolder(const char* title, ui::Edit& location,
 }
 
 void TMain::LicenseClick(ui::Control&) {
-  // The licence next to the setup program, wherever the user started it from: the working
-  // folder is where the payload comes from, not where the program is. The browser runs as the
-  // signed-in user, not elevated.
-  os_.launcher.ShellExecuteAsUser("open", "LICENSE.htm", "",
-                                  FolderOf(os_.system.ModulePath(), os_.locale), os::kSwShowNormal);
+  // The licence of the payload: in the folder the setup unpacked its own payload into (whose
+  // rights let every user read it), else next to the setup program, wherever the user started
+  // it from (the working folder is where the payload comes from, not where the program is).
+  // The browser runs as the signed-in user, not elevated.
+  const Ansi folder = payload_ ? payload_->folder() : FolderOf(os_.system.ModulePath(), os_.locale);
+  os_.launcher.ShellExecuteAsUser("open", "LICENSE.htm", "", folder, os::kSwShowNormal);
 }
 
 void TMain::LicenseMouseEnter(ui::Control&) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "os/fake/fake_cabinet.h"
 #include "os/fake/fake_file_system.h"
 #include "os/fake/fake_folder_browser.h"
 #include "os/fake/fake_processes.h"
@@ -81,8 +82,9 @@ struct FakeOs {
   FakeSystem system;
   FakeFolderBrowser folder_browser{faults};
   FakeSynchronization sync{clock, system, faults};
-  Os os{locale,   shell,     resources, files, registry, profile,        links,
-        services, processes, launcher,  clock, system,   folder_browser, sync};
+  FakeCabinet cabinet{files, faults};
+  Os os{locale,    shell,    resources, files,  registry,       profile, links,  services,
+        processes, launcher, clock,     system, folder_browser, sync,    cabinet};
 };
 
 }  // namespace vx::os

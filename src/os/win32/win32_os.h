@@ -122,6 +122,15 @@ class Win32System : public System {
   [[noreturn]] void ExitProcess(uint32_t exit_code) override;
 };
 
+class Win32Cabinet : public Cabinet {
+ public:
+  ErrorCode Extract(const Bytes& data, std::vector<CabinetFile>& files) override;
+  Ansi SystemTemporaryFolder() const override;
+  Ansi RandomHex(int bytes) override;
+  ErrorCode CreateNewFolder(const Ansi& path, const Ansi& sddl) override;
+  ErrorCode RemoveFolder(const Ansi& path) override;
+};
+
 class Win32Synchronization : public Synchronization {
  public:
   ErrorCode AcquireMutex(const Ansi& name, MessagePump& app,
@@ -143,8 +152,9 @@ struct Win32Os {
   Win32System system;
   Win32FolderBrowser folder_browser;
   Win32Synchronization sync;
-  Os os{locale,   shell,     resources, files, registry, profile,        links,
-        services, processes, launcher,  clock, system,   folder_browser, sync};
+  Win32Cabinet cabinet;
+  Os os{locale,    shell,    resources, files,  registry,       profile, links,  services,
+        processes, launcher, clock,     system, folder_browser, sync,    cabinet};
 };
 
 }  // namespace vx::os

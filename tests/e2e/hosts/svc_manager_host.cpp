@@ -61,7 +61,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   CountingClock clock(w.clock);
   vx::os::Os os{w.locale,  w.shell,  w.resources,      w.files,     w.registry,
                 w.profile, w.links,  w.services,       w.processes, w.launcher,
-                clock,     w.system, w.folder_browser, w.sync};
+                clock,     w.system, w.folder_browser, w.sync,      w.cabinet};
   std::string result;
   int code = 0;
   try {

@@ -1,4 +1,4 @@
-// SHA-256 (FIPS 180-4) of bytes in memory: the digest the setup file keeps of each file it
+// SHA-256 (FIPS 180-4) of bytes in memory: the digest the setup keeps of each payload file it
 // carries and checks after unpacking.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace vx::package {
+namespace vx {
 
 using Digest = std::array<uint8_t, 32>;
 
@@ -33,4 +33,4 @@ Digest Sha256Of(std::string_view bytes);
 // The digest as 64 lower-case hex digits.
 std::string HexText(const Digest& digest);
 
-}  // namespace vx::package
+}  // namespace vx

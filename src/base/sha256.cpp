@@ -1,8 +1,8 @@
-#include "package/sha256.h"
+#include "base/sha256.h"
 
 #include <cstring>
 
-namespace vx::package {
+namespace vx {
 namespace {
 
 constexpr uint32_t kRound[64] = {
@@ -111,4 +111,4 @@ std::string HexText(const Digest& digest) {
   return text;
 }
 
-}  // namespace vx::package
+}  // namespace vx
