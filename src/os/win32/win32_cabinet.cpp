@@ -154,8 +154,8 @@ ErrorCode Win32Cabinet::Extract(const Bytes& data, std::vector<CabinetFile>& fil
   destroy(fdi);
   if (copied && !unpacking.damaged) return kErrorSuccess;
   files.clear();
-  return !unpacking.damaged && error.erfOper == FDIERROR_ALLOC_FAIL ? kErrorNotEnoughMemory
-                                                                    : kErrorInvalidData;
+  if (!unpacking.damaged && error.erfOper == FDIERROR_ALLOC_FAIL) return kErrorNotEnoughMemory;
+  return kErrorInvalidData;
 }
 
 Ansi Win32Cabinet::SystemTemporaryFolder() const {
@@ -192,8 +192,8 @@ ErrorCode Win32Cabinet::CreateNewFolder(const Ansi& path, const Ansi& sddl) {
                                                             &descriptor, nullptr))
     return GetLastError();
   SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-  const ErrorCode result =
-      CreateDirectoryA(path.c_str(), &attributes) ? kErrorSuccess : GetLastError();
+  ErrorCode result = kErrorSuccess;
+  if (!CreateDirectoryA(path.c_str(), &attributes)) result = GetLastError();
   LocalFree(descriptor);
   return result;
 }
