@@ -1,8 +1,10 @@
 // VexoraSuiteSetup.exe, the one file a package manager downloads, on the real machine (under
-// Wine): started the way winget starts a downloaded installer, it installs the suite from the
-// files it carries wherever it lies and whatever the working folder; its private folder is open
-// to administrators and SYSTEM only and gone afterwards; a damaged copy installs nothing and
-// says why; the command line and the exit code pass through it unchanged.
+// Wine): Install.exe's own program with its payload as a cabinet resource. Started the way
+// winget starts a downloaded installer, it installs the suite from the files it carries
+// wherever it lies and whatever the working folder, as one process that writes no program file
+// of its own; its private folder is gone afterwards, also after a kill (the next run removes
+// it); a damaged copy installs nothing and says why; relative options resolve in the caller's
+// working folder.
 //
 // The test environment names the setup file: VX_SETUP_FILE (a Windows path); the demo payload
 // folder it carries (VX_PAYLOAD_DIR) and the manifest's folder (VX_WINGET_DIR).
@@ -18,6 +20,7 @@
 #include <system_error>
 #include <vector>
 
+#include "held_program.h"
 #include "install_exe_test.h"
 #include "machine_reader.h"
 #include "winget_manifest.h"
@@ -45,27 +48,18 @@ std::vector<std::wstring> ExtractionFolders() {
   return found;
 }
 
-// The archive's streams inside the setup file's bytes: where the first begins and where the
-// last ends (the layout the setup file's archive has: "VXSF", version, count, then per file a
-// u16 name length, the name, u64 size, u64 packed size, 32 bytes digest).
-std::pair<size_t, size_t> ArchiveStreams(const std::string& file) {
-  const size_t mark = file.find(std::string("VXSF\x01\0\0\0", 8));
-  if (mark == std::string::npos) throw DriverError("no archive in the setup file");
-  auto number = [&](size_t at, int bytes) {
-    uint64_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-      value |= uint64_t{static_cast<uint8_t>(file.at(at + static_cast<size_t>(i)))} << (8 * i);
+// The cabinet inside the setup file's bytes: where its data blocks begin and where it ends
+// (the header's "MSCF", its size at 8, the first folder's data at 36).
+std::pair<size_t, size_t> CabinetData(const std::string& file) {
+  const size_t mark = file.find(std::string("MSCF\0\0\0\0", 8));
+  if (mark == std::string::npos) throw DriverError("no cabinet in the setup file");
+  auto number = [&](size_t at) {
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+      value |= uint32_t{static_cast<uint8_t>(file.at(at + static_cast<size_t>(i)))} << (8 * i);
     return static_cast<size_t>(value);
   };
-  const size_t count = number(mark + 8, 4);
-  size_t at = mark + 12;
-  size_t packed = 0;
-  for (size_t i = 0; i < count; ++i) {
-    at += 2 + number(at, 2);
-    packed += number(at + 8, 8);
-    at += 8 + 8 + 32;
-  }
-  return {at, at + packed};
+  return {mark + number(mark + 36), mark + number(mark + 8)};
 }
 
 // A run of a program with its standard error in a file; the exit code (nothing when it did not
@@ -254,32 +248,30 @@ TEST_F(SetupFile, InstallsAsWingetRunsItFromAnyFolder) {
   ExpectDownloadsAndWorkingFolderUntouched(download);
 }
 
-// `-?` passed on: Install.exe shows its usage window, run from the setup file's folder, which is
-// there while it runs and gone once the window is closed. (The folder's rights cannot be read
-// back here: Wine keeps of a descriptor only what a Unix mode says, 0750 for this folder.)
-TEST_F(SetupFile, RunsInstallExeFromItsFolderAndRemovesItAfterwards) {
+// The wizard: the payload is unpacked into the setup's folder, which holds the payload's files
+// and no program of the setup's own, while the wizard is open in the one process; the folder is
+// gone once the wizard is closed.
+TEST_F(SetupFile, UnpacksItsPayloadForTheWizardAndRemovesItAfterwards) {
   const std::wstring download = Download(SetupFileBytes());
-  Program& setup = Start(L"-?", EmptyFolder(), download);
+  Program& setup = Start(L"", EmptyFolder(), download);
   std::wstring folder;
   ASSERT_TRUE(WaitUntil([&] {
     for (const std::wstring& f : NewExtractionFolders())
-      if (PathExists(f + L"\\Install.exe")) folder = f;
+      if (PathExists(f + L"\\VexoraAdmin.exe")) folder = f;
     return !folder.empty();
   })) << "no extraction folder in "
       << Narrow(SystemTempFolder());
+  std::vector<std::wstring> expected = m::FileNames(RequiredEnv(L"VX_PAYLOAD_DIR"));
+  std::vector<std::wstring> unpacked = m::FileNames(folder);
+  std::sort(expected.begin(), expected.end());
+  std::sort(unpacked.begin(), unpacked.end());
+  EXPECT_EQ(unpacked, expected);
+  // The licence link's file, readable by another program.
+  EXPECT_EQ(m::FileBytes(folder + L"\\LICENSE.htm"), m::FileBytes(Payload(L"LICENSE.htm")));
 
-  Window usage;
-  ASSERT_TRUE(WaitUntil([&] {
-    EnumWindows(
-        [](HWND window, LPARAM found) {
-          if (Window(window).Name() == L"UsageInformation" && IsWindowVisible(window))
-            *reinterpret_cast<Window*>(found) = Window(window);
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&usage));
-    return static_cast<bool>(usage);
-  })) << "Install.exe showed no usage window for -?";
-  usage.PostClose();
+  Window wizard = setup.WaitForWindow(L"Main", kInstallLimit);
+  ASSERT_TRUE(wizard);
+  wizard.PostClose();
   const std::optional<DWORD> code = setup.WaitForExit(kInstallLimit);
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 0u);
@@ -287,10 +279,59 @@ TEST_F(SetupFile, RunsInstallExeFromItsFolderAndRemovesItAfterwards) {
   ExpectNothingInstalled();
 }
 
+// Killed while it waits at the running-program question (the deployment tool's time-out): no
+// process of it is left, and the next run with the manifest's switches removes its folder and
+// installs.
+TEST_F(SetupFile, AKilledRunLeavesNothingTheNextRunDoesNotClearAway) {
+  // The server installed and running, so that the next installation asks about it.
+  ASSERT_TRUE(CreateDirectoryW(L"C:\\Apps", nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  ASSERT_TRUE(CreateDirectoryW(kServer.c_str(), nullptr));
+  ASSERT_TRUE(CopyFileW(Payload(L"Vexora.exe").c_str(), (kS + L"Vexora.exe").c_str(), FALSE));
+  HeldProgram running(kS + L"Vexora.exe");
+  const std::wstring download = Download(SetupFileBytes());
+  Program& setup = Start(L"-server \"" + kServer + L"\" -quiet", EmptyFolder(), download);
+  ASSERT_TRUE(setup.WaitForWindow(L"MessageDialog", kInstallLimit))
+      << "no running-program question";
+  ASSERT_EQ(NewExtractionFolders().size(), 1u);
+  const std::wstring left = NewExtractionFolders()[0];
+  setup.Kill();
+  EXPECT_TRUE(PathExists(left)) << "the kill left no folder to clear away";
+  EXPECT_FALSE(setup.Running());
+
+  const std::string manifest = InstallerManifest();
+  const std::optional<std::string> silent = SwitchText(manifest, "Silent");
+  ASSERT_TRUE(silent);
+  const FinishedRun run =
+      RunWithStandardError(download, Widen(*silent) + L" -server \"" + kServer + L"\"",
+                           EmptyFolder(), Work() + L"\\stderr.txt");
+  ASSERT_TRUE(run.exit_code.has_value());
+  EXPECT_EQ(*run.exit_code, 0u) << run.standard_error;
+  EXPECT_FALSE(PathExists(left));
+  ExpectNoExtractionFolderLeft();
+  EXPECT_TRUE(m::FileBytes(kS + L"Vexora.exe") == m::FileBytes(Payload(L"Vexora.exe")));
+}
+
+// A relative server folder is the caller's working folder's: the service's program lies there,
+// outside any temporary folder.
+TEST_F(SetupFile, ResolvesRelativeFoldersInTheCallersWorkingFolder) {
+  const std::wstring download = Download(SetupFileBytes());
+  const FinishedRun run =
+      RunWithStandardError(download, L"-server Vexora -systemService -quiet -suppressDialogs",
+                           Work(), Work() + L"\\stderr.txt");
+  ASSERT_TRUE(run.exit_code.has_value());
+  EXPECT_EQ(*run.exit_code, 0u) << run.standard_error;
+  const std::optional<m::RegistryValue> image =
+      m::MachineString(L"SYSTEM\\CurrentControlSet\\Services\\VexoraSvc", L"ImagePath");
+  ASSERT_TRUE(image.has_value());
+  EXPECT_EQ(image->text, L"\"" + Work() + L"\\Vexora\\Vexora.exe\" /service");
+  EXPECT_TRUE(PathExists(Work() + L"\\Vexora\\Vexora.exe"));
+  ExpectNoExtractionFolderLeft();
+}
+
 // The setup file with one byte of a carried file changed.
 std::string DamagedSetupFile(const std::string& good) {
   std::string damaged = good;
-  const auto [begin, end] = ArchiveStreams(good);
+  const auto [begin, end] = CabinetData(good);
   damaged.at(begin + (end - begin) / 2) ^= 0x10;
   return damaged;
 }
@@ -303,13 +344,13 @@ TEST_F(SetupFile, DamagedInstallsNothingAndSaysWhyUnattended) {
                            EmptyFolder(), Work() + L"\\stderr.txt");
   ASSERT_TRUE(run.exit_code.has_value()) << "the setup did not end by itself (a box?)";
   EXPECT_EQ(*run.exit_code, 1603u);
-  EXPECT_NE(run.standard_error.find("The setup file is damaged: "), std::string::npos)
+  EXPECT_NE(run.standard_error.find("The setup program is damaged: "), std::string::npos)
       << run.standard_error;
   const std::wstring text = LogText(log);
-  EXPECT_NE(text.find(L"\tEnd\texit code 1603: The setup file is damaged: "), std::wstring::npos)
+  EXPECT_NE(text.find(L"\tEnd\texit code 1603: The setup program is damaged: "), std::wstring::npos)
       << Narrow(text);
-  EXPECT_EQ(text.find(L"\tSetup\tInstall.exe"), std::wstring::npos) << "Install.exe ran:\n"
-                                                                    << Narrow(text);
+  EXPECT_EQ(text.find(L"\tInstallation\t"), std::wstring::npos) << "it installed:\n"
+                                                                << Narrow(text);
   ExpectNothingInstalled();
   EXPECT_FALSE(m::MachineString(m::kRunKey, L"Vexora").has_value());
   ExpectNoExtractionFolderLeft();
@@ -325,7 +366,7 @@ TEST_F(SetupFile, DamagedShowsWhyToAPersonAndEndsWith1) {
       if (w.ClassName() == L"#32770" && IsWindowVisible(w.handle())) box = w;
     return static_cast<bool>(box);
   })) << "no message box";
-  EXPECT_NE(ChildTexts(box.handle()).find(L"The setup file is damaged: "), std::wstring::npos)
+  EXPECT_NE(ChildTexts(box.handle()).find(L"The setup program is damaged: "), std::wstring::npos)
       << Narrow(ChildTexts(box.handle()));
   box.PostClose();
   ASSERT_NO_FATAL_FAILURE(ExpectExitCode(1));
@@ -347,14 +388,14 @@ TEST_F(SetupFile, PassesTheCommandLineOnAndInstallExesEndBack) {
   ExpectProgramsInstalled(kServer, kAdmin);
   const std::wstring text = LogText(log);
   // As the log shows a command line: the items with a blank quoted.
-  const std::wstring shown = L"\\Install.exe -server " + kServer + L" -admin \"" + kAdmin +
+  const std::wstring shown = L".exe\" -server " + kServer + L" -admin \"" + kAdmin +
                              L"\" -quiet -suppressDialogs -log \"" + log + L"\"\r\n";
   EXPECT_NE(text.find(shown), std::wstring::npos) << Narrow(shown) << " not in\n" << Narrow(text);
 
   // A folder Windows refuses: Install.exe's unattended failure, 1603, and its reason.
   const FinishedRun failed =
       RunWithStandardError(download, L"-server \"C:\\Apps\\a<b\" -quiet -suppressDialogs",
-                           EmptyFolder(), Work() + L"\\stderr.txt");
+                           EmptyFolder(), Work() + L"\\stderr of the failed run.txt");
   ASSERT_TRUE(failed.exit_code.has_value());
   EXPECT_EQ(*failed.exit_code, 1603u);
   EXPECT_NE(failed.standard_error.find("Install: Cannot copy file \""), std::string::npos)
