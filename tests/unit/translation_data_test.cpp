@@ -120,6 +120,10 @@ const std::map<std::u16string, uint16_t> kLanguageTexts = {
     {u"LNG_UKRAINIAN", 1058},
 };
 
+// The names a language text's header holds.
+const std::u16string_view kHeaderNames[] = {u"SourceLANGID", u"LANGID", u"Generator",
+                                            u"LastModified", u"Author", u"TargetApplication"};
+
 size_t Count(std::u16string_view text, std::u16string_view what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::u16string_view::npos; at = text.find(what, at + 1))
@@ -215,6 +219,14 @@ TEST_F(TranslationData, ShippedLanguageTextsAreComplete) {
       continue;
     }
     EXPECT_EQ(t.header[u"LANGID"], AsciiToUtf16(std::to_string(kLanguageTexts.at(name)))) << where;
+    // The header holds only the names the texts' tool writes, spelled as it writes them: a
+    // second byte-order mark would stand in front of the first name.
+    for (const auto& [key, value] : t.header) {
+      EXPECT_TRUE(std::count(std::begin(kHeaderNames), std::end(kHeaderNames), key))
+          << where << ": header name \"" << Utf16ToUtf8(key) << "\"";
+    }
+    EXPECT_EQ(t.header[u"SourceLANGID"], name == u"LNG_SPANISH_TRADITIONAL" ? u"1034" : u"1033")
+        << where;
 
     const lang::SectionTexts* section = t.FindSection(u"Main");
     ASSERT_NE(section, nullptr) << where;
