@@ -123,11 +123,11 @@ int TLanguageCatalogue::LanguageIndexOf(uint16_t langid) const {
 
 int TLanguageCatalogue::LanguageIndexForUser(uint16_t user_langid) const {
   // The default language takes part as index 0: a sublanguage of English stays in English.
-  int best = 0, best_affinity = 0;
-  for (int i = 0; i < LanguageCount(); ++i) {
-    const int affinity = Affinity(LanguageIdAt(i), user_langid);
+  int best = 0, best_affinity = Affinity(kDefaultLangId, user_langid);
+  for (size_t i = 0; i < languages_.size(); ++i) {
+    const int affinity = Affinity(languages_[i].langid, user_langid);
     if (affinity > best_affinity) {
-      best = i;
+      best = static_cast<int>(i) + 1;
       best_affinity = affinity;
     }
   }
