@@ -110,6 +110,31 @@ def map_bytes(path):
     return record_bytes(form["form"], form.get("properties", {}), children, ids, path)
 
 
+# The names a language text's header may hold. A name outside them is a fault of the file: most
+# often a second byte-order mark (a UTF-8 file with its own mark, converted at checkout), which
+# the program reads as a character U+FEFF in front of the first name.
+HEADER_NAMES = {"SourceLANGID", "LANGID", "Generator", "LastModified", "Author",
+                "TargetApplication"}
+
+
+def check_header(path, data):
+    try:
+        text = data[2:].decode("utf-16-le")
+    except UnicodeDecodeError as e:
+        fail(f"{path}: not valid UTF-16LE ({e})")
+    for number, line in enumerate(re.split(r"\r\n|\r|\n", text)):
+        # Trimmed as the program trims: every character up to the blank.
+        line = line.strip("".join(chr(c) for c in range(33)))
+        if line.startswith("["):
+            return
+        if not line or line.startswith(";") or "=" not in line:
+            continue
+        key = line.split("=", 1)[0].strip("".join(chr(c) for c in range(33)))
+        if key not in HEADER_NAMES:
+            fail(f"{path}: line {number}: {key!r} is not a header name"
+                 + (" (a second byte-order mark)" if key.startswith("\ufeff") else ""))
+
+
 def language_texts(paths):
     texts = {}
     for p in paths:
@@ -120,6 +145,7 @@ def language_texts(paths):
             data = f.read()
         if not data.startswith(b"\xff\xfe"):
             fail(f"{p}: not UTF-16LE with a byte-order mark (check the work tree's encoding)")
+        check_header(p, data)
         texts[name] = (os.path.abspath(p), data)
     return dict(sorted(texts.items()))
 

@@ -18,6 +18,32 @@ Utf16 Decimal(long long n) {
   return AsciiToUtf16(std::to_string(n));
 }
 
+// A LANGID holds the primary language in its low 10 bits and the sublanguage above them.
+constexpr uint16_t PrimaryLanguage(uint16_t langid) {
+  return langid & 0x3FF;
+}
+constexpr uint16_t SubLanguage(uint16_t langid) {
+  return static_cast<uint16_t>(langid >> 10);
+}
+
+constexpr uint16_t kLangChinese = 0x04;
+
+// How well a listed language serves a user: 3 the user's own LANGID, 2 the same primary
+// language in the same script, 1 the same primary language, 0 none of these. The script only
+// tells Chinese apart: Traditional characters in Taiwan (1), Hong Kong (3), Macao (5) and the
+// neutral Traditional LANGID (0x1F), Simplified everywhere else (the mainland 2, Singapore 4,
+// the neutral 0).
+int Affinity(uint16_t listed, uint16_t user) {
+  if (listed == user) return 3;
+  if (PrimaryLanguage(listed) != PrimaryLanguage(user)) return 0;
+  if (PrimaryLanguage(user) != kLangChinese) return 2;
+  auto traditional = [](uint16_t langid) {
+    const uint16_t sub = SubLanguage(langid);
+    return sub == 0x01 || sub == 0x03 || sub == 0x05 || sub == 0x1F;
+  };
+  return traditional(listed) == traditional(user) ? 2 : 1;
+}
+
 // Holds the painting of the controllers' forms until it goes, however the translation ends:
 // each form repaints once, with all its new texts laid out. A controller lives as long as its
 // form, so one that left the catalogue meanwhile took its form along.
@@ -93,6 +119,19 @@ int TLanguageCatalogue::LanguageIndexOf(uint16_t langid) const {
   for (size_t i = 0; i < languages_.size(); ++i)
     if (languages_[i].langid == langid) return static_cast<int>(i) + 1;
   return 0;
+}
+
+int TLanguageCatalogue::LanguageIndexForUser(uint16_t user_langid) const {
+  // The default language takes part as index 0: a sublanguage of English stays in English.
+  int best = 0, best_affinity = Affinity(kDefaultLangId, user_langid);
+  for (size_t i = 0; i < languages_.size(); ++i) {
+    const int affinity = Affinity(languages_[i].langid, user_langid);
+    if (affinity > best_affinity) {
+      best = static_cast<int>(i) + 1;
+      best_affinity = affinity;
+    }
+  }
+  return best;
 }
 
 const Translation* TLanguageCatalogue::ReadLanguage(uint16_t langid) {

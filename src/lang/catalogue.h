@@ -61,6 +61,12 @@ class TLanguageCatalogue {
   Utf16 LanguageName(int index) const;
   // The index of `langid`; 0 (the default language) for every LANGID that is not listed.
   int LanguageIndexOf(uint16_t langid) const;
+  // The index of the language a user whose locale has `user_langid` reads best: the language
+  // of exactly that LANGID; else one of the same primary language (a sublanguage such as
+  // Spanish of Mexico or German of Austria finds the Spanish or German text), among several the
+  // first listed, except that Chinese of Taiwan, Hong Kong and Macao prefers a Traditional and
+  // Chinese of the mainland and Singapore a Simplified text; else 0, the default language.
+  int LanguageIndexForUser(uint16_t user_langid) const;
 
   uint16_t DefaultLangId() const { return kDefaultLangId; }
   uint16_t CurrentLangId() const { return current_; }

@@ -119,7 +119,7 @@ void TMain::InitLanguages() {
   for (int i = 0; i < languages.LanguageCount(); ++i)
     cbLanguage->AddItem(languages.LanguageName(i));
   trace::Point("form: languages listed");
-  cbLanguage->SetItemIndex(languages.LanguageIndexOf(os_.locale.UserDefaultLangId()));
+  cbLanguage->SetItemIndex(languages.LanguageIndexForUser(os_.locale.UserDefaultLangId()));
   // Selecting from code raises no change event.
   try {
     cbLanguageChange(*cbLanguage);

@@ -178,5 +178,41 @@ TEST_F(GermanUser, UsageWindowStaysEnglish) {
   ExpectExitCode(0);
 }
 
+// --- Users whose locale is a sublanguage without a text of its own -------------------------
+
+// Runs with the Wine server's locale set to the user's (see CMakeLists.txt). A quiet installation
+// speaks the text of the user's language and writes that text's LANGID, not the user's, into
+// the suite's configuration files, so that the suite's programs find a text for it too.
+class SublanguageUser : public InstallExeTest {
+ protected:
+  void ExpectQuietInstallationIn(LANGID user, const std::string& written,
+                                 const std::wstring& admin_description) {
+    ASSERT_EQ(GetUserDefaultLangID(), user) << "the test runs under another locale";
+    Start(L"-server C:\\Apps\\Vexora -admin \"C:\\Apps\\Vexora Admin\" -adminAtBoot -quiet");
+    ExpectExitCode(0, kInstallLimit);
+    EXPECT_EQ(machine::FileBytes(kA + L"Preferences.ini"), "[Language]\r\n" + written + "\r\n");
+    const std::string settings = machine::FileBytes(kS + L"Settings.ini").value_or("");
+    const std::string language = "[Vexora GUI Language]\r\n" + written + "\r\n";
+    EXPECT_TRUE(settings.ends_with(language)) << settings;
+    const std::optional<machine::Shortcut> startup =
+        machine::ReadShortcut(machine::ShellFolder(CSIDL_STARTUP) + L"\\Vexora Administration.lnk");
+    ASSERT_TRUE(startup.has_value());
+    EXPECT_EQ(Narrow(startup->description), Narrow(admin_description));
+  }
+};
+
+using SpanishUser = SublanguageUser;
+using AustrianUser = SublanguageUser;
+
+TEST_F(SpanishUser, OfSpainInstallsInSpanishUnderItsListedLangId) {
+  ExpectQuietInstallationIn(3082, "1034", L"Programa de administraci\u00f3n de Vexora");
+}
+
+TEST_F(AustrianUser, InstallsInGermanWithTheGermanFaq) {
+  ExpectQuietInstallationIn(3079, "1031", L"Administrationsprogramm f\u00fcr Vexora");
+  EXPECT_TRUE(PathExists(kA + L"Vexora Suite FAQ (1031).htm"));
+  EXPECT_FALSE(PathExists(kA + L"Vexora Suite FAQ (1033).htm"));
+}
+
 }  // namespace
 }  // namespace vx::e2e

@@ -127,6 +127,36 @@ TEST_F(Catalogue, RegistrationOrderReplacementAndIndexLookup) {
   EXPECT_EQ(catalogue_.GetConstant("Yes"), u"&Sim");
 }
 
+// The first language a user gets: the exact LANGID, else the same primary language, whatever
+// the order of registration.
+TEST_F(Catalogue, UsersLanguageIsTheExactOneElseOneOfItsFamily) {
+  for (uint16_t langid : {1028, 2052, 2070, 1046, 4105})
+    catalogue_.RegisterLanguageResource(fake_.resources, u"LNG_GERMAN", langid);
+  const struct {
+    uint16_t user;
+    int index;
+  } cases[] = {
+      {4100, 2},    // Chinese (Singapore): the Simplified text although Traditional comes first
+      {3076, 1},    // Chinese (Hong Kong): Traditional
+      {5124, 1},    // Chinese (Macao): Traditional
+      {0x0004, 2},  // Chinese (Simplified), neutral
+      {0x7C04, 1},  // Chinese (Traditional), neutral
+      {1046, 4},    // exact, although another Portuguese comes first
+      {0x0016, 3},  // Portuguese, neutral: no rule, the first Portuguese listed
+      {2057, 0},    // English (United Kingdom): the built-in English comes before English (Canada)
+      {4105, 5},    // exact
+      {1032, 0},    // Greek is not offered
+  };
+  for (const auto& c : cases) EXPECT_EQ(catalogue_.LanguageIndexForUser(c.user), c.index) << c.user;
+
+  // A Chinese user whose script has no text gets the other one.
+  TLanguageCatalogue simplified_only(fake_.os);
+  simplified_only.RegisterLanguageResource(fake_.resources, u"LNG_GERMAN", 2052);
+  EXPECT_EQ(simplified_only.LanguageIndexForUser(3076), 1);
+  // The exact lookup stays exact.
+  EXPECT_EQ(catalogue_.LanguageIndexOf(3076), 0);
+}
+
 TEST_F(Catalogue, LanguageNamesComeFromTheSystemOrAreTheDecimalLangId) {
   catalogue_.RegisterLanguageResource(fake_.resources, u"LNG_GERMAN", 1031);
   catalogue_.RegisterLanguageResource(fake_.resources, u"LNG_X", 3082);

@@ -120,6 +120,10 @@ const std::map<std::u16string, uint16_t> kLanguageTexts = {
     {u"LNG_UKRAINIAN", 1058},
 };
 
+// The names a language text's header holds.
+const std::u16string_view kHeaderNames[] = {u"SourceLANGID", u"LANGID", u"Generator",
+                                            u"LastModified", u"Author", u"TargetApplication"};
+
 size_t Count(std::u16string_view text, std::u16string_view what) {
   size_t n = 0;
   for (size_t at = text.find(what); at != std::u16string_view::npos; at = text.find(what, at + 1))
@@ -215,6 +219,14 @@ TEST_F(TranslationData, ShippedLanguageTextsAreComplete) {
       continue;
     }
     EXPECT_EQ(t.header[u"LANGID"], AsciiToUtf16(std::to_string(kLanguageTexts.at(name)))) << where;
+    // The header holds only the names the texts' tool writes, spelled as it writes them: a
+    // second byte-order mark would stand in front of the first name.
+    for (const auto& [key, value] : t.header) {
+      EXPECT_TRUE(std::count(std::begin(kHeaderNames), std::end(kHeaderNames), key))
+          << where << ": header name \"" << Utf16ToUtf8(key) << "\"";
+    }
+    EXPECT_EQ(t.header[u"SourceLANGID"], name == u"LNG_SPANISH_TRADITIONAL" ? u"1034" : u"1033")
+        << where;
 
     const lang::SectionTexts* section = t.FindSection(u"Main");
     ASSERT_NE(section, nullptr) << where;
@@ -258,6 +270,51 @@ TEST_F(TranslationData, ShippedLanguageTextsAreComplete) {
     EXPECT_FALSE(typographic && stops) << where << " mixes two kinds of ellipsis";
   }
   EXPECT_EQ(texts, kLanguageTexts.size());
+}
+
+// Rules of each language's typography that a line break would otherwise break: French keeps a
+// no-break space before "?", "!", ":" and ";"; Slovak keeps a one-letter preposition on the
+// line of the word after it; Russian and Ukrainian quote with guillemets.
+TEST(ShippedLanguageTexts, KeepTheirLanguagesTypography) {
+  auto one_letter_preposition_then_blank = [](const Utf16& text, size_t at) {
+    return Utf16(u"vszkouVSZKOU").find(text[at]) != Utf16::npos && at + 1 < text.size() &&
+           text[at + 1] == u' ' && (at == 0 || text[at - 1] == u' ' || text[at - 1] == u'\n');
+  };
+  const struct {
+    const char16_t* resource;
+    const char* rule;
+    bool (*broken)(const Utf16& text, size_t at);
+  } rules[] = {
+      {u"LNG_FRENCH_FRANCE", "a plain blank before ? ! : ;",
+       [](const Utf16& text, size_t at) {
+         return text[at] == u' ' && at + 1 < text.size() &&
+                Utf16(u"?!:;").find(text[at + 1]) != Utf16::npos;
+       }},
+      {u"LNG_SLOVAK", "a one-letter preposition before a plain blank",
+       one_letter_preposition_then_blank},
+      {u"LNG_RUSSIAN", "a straight quotation mark",
+       [](const Utf16& text, size_t at) { return text[at] == u'"'; }},
+      {u"LNG_UKRAINIAN", "a straight quotation mark",
+       [](const Utf16& text, size_t at) { return text[at] == u'"'; }},
+  };
+  os::FakeLocale locale;
+  for (const auto& r : rules) {
+    const lang::Translation t =
+        lang::ReadTranslation(test::TranslationResource(r.resource), locale);
+    std::vector<std::pair<std::string, Utf16>> texts;
+    for (const auto& [id, text] : *t.FindSection(u"Main"))
+      texts.emplace_back(std::to_string(id), text);
+    for (const auto& [name, text] : t.constants) texts.emplace_back(Utf16ToUtf8(name), text);
+    for (const auto& [name, text] : texts) {
+      for (size_t at = 0; at < text.size(); ++at) {
+        if (r.broken(text, at)) {
+          ADD_FAILURE() << Utf16ToUtf8(r.resource) << " " << name << ": " << r.rule << " in \""
+                        << Utf16ToUtf8(text) << "\"";
+          break;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -107,38 +107,47 @@ TEST_F(WizardLanguages, ListsEveryLanguageInCatalogueOrder) {
   }
 }
 
-TEST_F(WizardLanguages, StartsInTheUsersLanguageWhereOffered) {
+// The first selection: the user's own language, else a text of its family, else English. The
+// current LANGID, which the installation writes, is then the selected text's.
+TEST_F(WizardLanguages, StartsInTheUsersLanguageOrItsFamily) {
   const struct {
     uint16_t user;
     int index;
     uint16_t current;
+    const char16_t* resource;
   } cases[] = {
-      {1031, 6, 1031},   // German (Germany)
-      {3082, 0, 1033},   // Spanish (modern sort): Spanish is listed as 1034
-      {1058, 17, 1058},  // Ukrainian, the last entry
-      {2055, 0, 1033},   // German (Switzerland): only the sub-language differs
-      {1053, 16, 1053},  // Swedish
-      {1034, 15, 1034},  //
-      {1033, 0, 1033},   //
+      {1053, 16, 1053, u"LNG_SWEDISH"},               // exact
+      {1031, 6, 1031, u"LNG_GERMAN_GERMANY"},         //
+      {1058, 17, 1058, u"LNG_UKRAINIAN"},             // the last entry
+      {1034, 15, 1034, u"LNG_SPANISH_TRADITIONAL"},   //
+      {3082, 15, 1034, u"LNG_SPANISH_TRADITIONAL"},   // Spanish (Spain), modern sort
+      {2058, 15, 1034, u"LNG_SPANISH_TRADITIONAL"},   // Spanish (Mexico)
+      {11274, 15, 1034, u"LNG_SPANISH_TRADITIONAL"},  // Spanish (Argentina)
+      {3079, 6, 1031, u"LNG_GERMAN_GERMANY"},         // German (Austria)
+      {2055, 6, 1031, u"LNG_GERMAN_GERMANY"},         // German (Switzerland)
+      {3084, 5, 1036, u"LNG_FRENCH_FRANCE"},          // French (Canada)
+      {2060, 5, 1036, u"LNG_FRENCH_FRANCE"},          // French (Belgium)
+      {3076, 3, 1028, u"LNG_CHINESE_TAIWAN"},         // Chinese (Hong Kong): Traditional
+      {4100, 2, 2052, u"LNG_CHINESE_PRC"},            // Chinese (Singapore): Simplified
+      {2068, 10, 1044, u"LNG_NORWEGIAN_BOKMAL"},      // Norwegian (Nynorsk)
+      {1032, 0, 1033, nullptr},                       // Greek is not offered
+      {2057, 0, 1033, nullptr},                       // English (United Kingdom)
+      {1033, 0, 1033, nullptr},                       //
   };
   for (const auto& c : cases) {
     TMain& m = Create(c.user);
     EXPECT_EQ(m.cbLanguage->item_index(), c.index) << c.user;
     EXPECT_EQ(languages_->CurrentLangId(), c.current) << c.user;
-    if (c.current == 1033) {
+    if (!c.resource) {
       EXPECT_EQ(m.Next->caption(), u"&Next  ") << c.user;
-    } else {
-      // The form shows the language's own text for the Next button.
-      os::FakeLocale locale;
-      const uint16_t id = c.current;
-      const char16_t* resource = id == 1031   ? u"LNG_GERMAN_GERMANY"
-                                 : id == 1058 ? u"LNG_UKRAINIAN"
-                                 : id == 1053 ? u"LNG_SWEDISH"
-                                              : u"LNG_SPANISH_TRADITIONAL";
-      lang::Translation t = lang::ReadTranslation(test::TranslationResource(resource), locale);
-      EXPECT_EQ(m.Next->caption(), t.FindSection(u"Main")->at(50)) << c.user;
-      EXPECT_EQ(languages_->GetConstant("mtError"), *t.FindConstant(u"mtError")) << c.user;
+      EXPECT_EQ(languages_->GetConstant("mtError"), u"Error") << c.user;
+      continue;
     }
+    // The form and the constants show the language's own texts.
+    os::FakeLocale locale;
+    lang::Translation t = lang::ReadTranslation(test::TranslationResource(c.resource), locale);
+    EXPECT_EQ(m.Next->caption(), t.FindSection(u"Main")->at(50)) << c.user;
+    EXPECT_EQ(languages_->GetConstant("mtError"), *t.FindConstant(u"mtError")) << c.user;
   }
 }
 
