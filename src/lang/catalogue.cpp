@@ -1,6 +1,7 @@
 #include "lang/catalogue.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/error.h"
 #include "base/trace.h"
@@ -44,6 +45,19 @@ int Affinity(uint16_t listed, uint16_t user) {
   return traditional(listed) == traditional(user) ? 2 : 1;
 }
 
+// The language text a resource holds: the one file of the cabinet where the build packed it
+// (the data begin with the cabinet's signature "MSCF"), else the data themselves.
+os::Bytes Unpacked(const os::Bytes& data, const Utf16& resource, os::Cabinet* cabinet) {
+  static constexpr uint8_t kSignature[] = {'M', 'S', 'C', 'F'};
+  if (data.size() < sizeof kSignature ||
+      !std::equal(kSignature, std::end(kSignature), data.begin()))
+    return data;
+  std::vector<os::CabinetFile> files;
+  if (!cabinet || cabinet->Extract(data, files) != os::kErrorSuccess || files.size() != 1)
+    throw Error(u"Resource " + resource + u" cannot be unpacked");
+  return std::move(files.front().bytes);
+}
+
 // Holds the painting of the controllers' forms until it goes, however the translation ends:
 // each form repaints once, with all its new texts laid out. A controller lives as long as its
 // form, so one that left the catalogue meanwhile took its form along.
@@ -71,8 +85,9 @@ class HeldForms {
 
 }  // namespace
 
-TLanguageCatalogue::TLanguageCatalogue(const os::Locale& locale, const os::Resources& resources)
-    : locale_(locale) {
+TLanguageCatalogue::TLanguageCatalogue(const os::Locale& locale, const os::Resources& resources,
+                                       os::Cabinet* cabinet)
+    : locale_(locale), cabinet_(cabinet) {
   std::optional<os::Bytes> data = resources.FindRcData(kConstantsResource);
   if (!data) return;
   for (ConstantDefault& c : ReadConstants(*data, locale, current_))
@@ -143,7 +158,7 @@ const Translation* TLanguageCatalogue::ReadLanguage(uint16_t langid) {
   if (!data) throw Error(u"Resource " + it->resource + u" not found");
   if (auto read = read_.find(langid); read != read_.end() && read->second.data == *data)
     return &read->second.translation;
-  Translation translation = ReadTranslation(*data, locale_);
+  Translation translation = ReadTranslation(Unpacked(*data, it->resource, cabinet_), locale_);
   Read& read = read_[langid];
   read.data = std::move(*data);
   read.translation = std::move(translation);

@@ -39,8 +39,14 @@ class TLanguageCatalogue {
   // Starts in the default language. Loads the constants table from the RCDATA resource
   // "DKLANG_CONSTS" of `resources` (an empty table when there is none) and sets every
   // constant's current text to its default. A malformed table raises its reader's vx::Error.
-  TLanguageCatalogue(const os::Locale& locale, const os::Resources& resources);
-  explicit TLanguageCatalogue(const os::Os& os) : TLanguageCatalogue(os.locale, os.resources) {}
+  //
+  // A language text may be packed: its resource then holds a cabinet (Windows' cabinet format)
+  // of one file, the text, which `cabinet` unpacks when the language is read. Without a cabinet
+  // family a packed text cannot be read.
+  TLanguageCatalogue(const os::Locale& locale, const os::Resources& resources,
+                     os::Cabinet* cabinet = nullptr);
+  explicit TLanguageCatalogue(os::Os& os)
+      : TLanguageCatalogue(os.locale, os.resources, &os.cabinet) {}
   ~TLanguageCatalogue();
   TLanguageCatalogue(const TLanguageCatalogue&) = delete;
   TLanguageCatalogue& operator=(const TLanguageCatalogue&) = delete;
@@ -73,11 +79,12 @@ class TLanguageCatalogue {
 
   // Makes `langid` the current language; an unlisted LANGID means the default language. The
   // language's text is read and parsed first: when its resource is missing ("Resource NAME not
-  // found") or its text is malformed, the vx::Error is raised before anything has changed.
-  // Choosing the current language again changes nothing and raises no event. Otherwise, in this
-  // order: the current LANGID changes, every constant takes the translation's text (or its
-  // default when the translation lacks it), every controller raises OnLanguageChanging, every
-  // controller's form is translated, every controller raises OnLanguageChanged.
+  // found"), cannot be unpacked ("Resource NAME cannot be unpacked") or its text is malformed, the
+  // vx::Error is raised before anything has changed. Choosing the current language again changes
+  // nothing and raises no event. Otherwise, in this order: the current LANGID changes, every
+  // constant takes the translation's text (or its default when the translation lacks it), every
+  // controller raises OnLanguageChanging, every controller's form is translated, every controller
+  // raises OnLanguageChanged.
   void SetCurrentLangId(uint16_t langid);
 
   // The current text of a constant, found by name ignoring case. Raises a vx::Error
@@ -110,6 +117,7 @@ class TLanguageCatalogue {
   const Constant* FindConstant(std::string_view name) const;
 
   const os::Locale& locale_;
+  os::Cabinet* cabinet_;
   uint16_t current_ = kDefaultLangId;
   std::vector<Language> languages_;
   struct Read {

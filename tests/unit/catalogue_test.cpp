@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "lang/language_controller.h"
 #include "os/fake/fake_os.h"
+#include "unit/cabinet_writer.h"
 #include "unit/lang_text.h"
 
 namespace vx::lang {
@@ -238,6 +239,41 @@ TEST_F(Catalogue, FailedSwitchChangesNothing) {
   // English needs no resource.
   catalogue_.SetCurrentLangId(1033);
   EXPECT_EQ(form.label->caption(), u"Designed");
+}
+
+// The program carries its language texts packed, each the one file of a cabinet.
+TEST_F(Catalogue, APackedTextIsReadAsTheTextItHolds) {
+  auto packed = [](const os::Bytes& text, const char* name = "LNG_GERMAN.lng") {
+    return test::WriteCabinet({{name, std::string(text.begin(), text.end())}});
+  };
+  const os::Bytes german = *fake_.resources.FindRcData(u"LNG_GERMAN");
+  fake_.resources.Add(u"LNG_PACKED", packed(german));
+  os::Bytes damaged = packed(german);
+  damaged.resize(damaged.size() - 10);
+  fake_.resources.Add(u"LNG_DAMAGED", damaged);
+  std::vector<test::CabinetEntry> two = {{"a.lng", "x"}, {"b.lng", "y"}};
+  fake_.resources.Add(u"LNG_TWO", test::WriteCabinet(two));
+  SmallForm form(catalogue_);
+  catalogue_.RegisterLanguageResource(fake_.resources, u"LNG_PACKED", 1031);
+  catalogue_.RegisterLanguageResource(fake_.resources, u"LNG_DAMAGED", 1049);
+  catalogue_.RegisterLanguageResource(fake_.resources, u"LNG_TWO", 1053);
+
+  catalogue_.SetCurrentLangId(1031);
+  EXPECT_EQ(catalogue_.GetConstant("Yes"), u"&Ja");
+  EXPECT_EQ(form.label->caption(), u"Deutsch");
+  EXPECT_EQ(SwitchError(1049), u"Resource LNG_DAMAGED cannot be unpacked");
+  EXPECT_EQ(SwitchError(1053), u"Resource LNG_TWO cannot be unpacked");
+  EXPECT_EQ(catalogue_.CurrentLangId(), 1031);
+
+  // Without the cabinet family a packed text cannot be read.
+  TLanguageCatalogue without(fake_.locale, fake_.resources);
+  without.RegisterLanguageResource(fake_.resources, u"LNG_PACKED", 1031);
+  try {
+    without.SetCurrentLangId(1031);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.message(), u"Resource LNG_PACKED cannot be unpacked");
+  }
 }
 
 TEST_F(Catalogue, ALanguageTextThatChangedIsReadAgain) {
