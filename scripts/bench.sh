@@ -28,7 +28,7 @@
 #   (c) quiet    Install.exe -server S -admin A -password P -serverAtBoot -serverOnDesktop
 #                -adminOnDesktop -adminAtBoot -quiet
 #   (s) setupfile VexoraSuiteSetup.exe with the same arguments, in a folder without a payload:
-#                unpacking, Install.exe's run, the removal of its folder; its ratio (s-a)/(b-a)
+#                the same program with its payload: unpacking, the run, the removal of its folder; its ratio (s-a)/(b-a)
 #                is printed beside the quiet one's
 #   (d) window   bench_minimal_window.exe, one common-controls window of the wizard's size
 #       wizard   Install.exe, until the wizard's window ("Main") is visible

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -52,9 +51,15 @@ Error Damaged(const os::Os& os, std::string_view why) {
   return Error(text);
 }
 
-// The digest list: name (lower case) -> its name as listed and the digest's hex digits.
-std::map<Ansi, std::pair<Ansi, Ansi>> ReadDigests(const os::Os& os, const os::Bytes& list) {
-  std::map<Ansi, std::pair<Ansi, Ansi>> digests;
+// One line of the digest list, and whether the cabinet held its file.
+struct Listed {
+  Ansi name;
+  Ansi digest;  // lower-case hex digits
+  bool found = false;
+};
+
+std::vector<Listed> ReadDigests(const os::Os& os, const os::Bytes& list) {
+  std::vector<Listed> digests;
   std::string_view text(reinterpret_cast<const char*>(list.data()), list.size());
   while (!text.empty()) {
     const size_t end = text.find('\n');
@@ -66,9 +71,7 @@ std::map<Ansi, std::pair<Ansi, Ansi>> ReadDigests(const os::Os& os, const os::By
     if (line.size() < 67 || line[64] != ' ' || (line[65] != ' ' && line[65] != '*') ||
         Lower(line.substr(0, 64)).find_first_not_of("0123456789abcdef") != Ansi::npos)
       throw Damaged(os, "its list of digests is not readable");
-    const Ansi name(line.substr(66));
-    if (!digests.emplace(Lower(name), std::pair{name, Lower(line.substr(0, 64))}).second)
-      throw Damaged(os, "its list of digests names \"" + name + "\" twice");
+    digests.push_back({Ansi(line.substr(66)), Lower(line.substr(0, 64))});
   }
   if (digests.empty()) throw Damaged(os, "its list of digests is empty");
   return digests;
@@ -124,17 +127,21 @@ UnpackedPayload::UnpackedPayload(os::Os& os, InstallationLog* log) : os_(os), lo
   for (const os::CabinetFile& file : files) {
     if (!IsBareFileName(file.name))
       throw Damaged(os, "it names a file outside its folder (\"" + file.name + "\")");
-    const auto listed = digests.find(Lower(file.name));
+    // Each listed file once: a second file of a name (in any letter case) would replace the
+    // first.
+    const auto listed = std::find_if(digests.begin(), digests.end(), [&](const Listed& l) {
+      return !l.found && Lower(l.name) == Lower(file.name);
+    });
     if (listed == digests.end())
       throw Damaged(os, "\"" + file.name + "\" is not in its list of digests, or there twice");
     const std::string_view bytes(reinterpret_cast<const char*>(file.bytes.data()),
                                  file.bytes.size());
-    if (HexText(Sha256Of(bytes)) != listed->second.second)
+    if (HexText(Sha256Of(bytes)) != listed->digest)
       throw Damaged(os, "\"" + file.name + "\" does not match its digest");
-    digests.erase(listed);
+    listed->found = true;
   }
-  if (!digests.empty())
-    throw Damaged(os, "\"" + digests.begin()->second.first + "\" is missing from its cabinet");
+  for (const Listed& l : digests)
+    if (!l.found) throw Damaged(os, "\"" + l.name + "\" is missing from its cabinet");
 
   // The record first, then the folder: a kill in between leaves a record of nothing.
   std::unique_ptr<os::RegistryKey> records = OpenRecords(os, true);

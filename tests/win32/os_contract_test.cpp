@@ -20,6 +20,7 @@
 #include "install/folder_rights.h"
 #include "os/fake/fake_os.h"
 #include "os/win32/win32_os.h"
+#include "unit/cabinet_writer.h"
 
 namespace vx::os {
 namespace {
@@ -46,6 +47,7 @@ class FakeSide {
   Shell& shell() { return fake_.shell; }
   ServiceControl& services() { return fake_.services; }
   ShellLinks& links() { return fake_.links; }
+  Cabinet& cabinet() { return fake_.cabinet; }
 
   // Another program opens the file without sharing.
   void Hold(const Ansi& path) { fake_.files.Hold(path, kErrorSharingViolation); }
@@ -124,6 +126,7 @@ class RealSide {
   Shell& shell() { return real_.shell; }
   ServiceControl& services() { return real_.services; }
   ShellLinks& links() { return real_.links; }
+  Cabinet& cabinet() { return real_.cabinet; }
 
   void Hold(const Ansi& path) {
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
@@ -320,6 +323,60 @@ TYPED_TEST(OsContract, CreatesAFolderTree) {
   this->side.Put(this->At("file"), "x");
   EXPECT_EQ(files.CreateDirectories(this->At("file\\sub")), kErrorAlreadyExists);
   EXPECT_EQ(this->side.Read(this->At("file")), B("x"));
+}
+
+// Cabinets held in memory: read whole, in order, or refused whole when damaged. (The program's
+// own MSZIP cabinet is read by the end-to-end tests; the fake reads stored ones only.)
+TYPED_TEST(OsContract, ReadsACabinetInMemoryOrNothingOfIt) {
+  Cabinet& cabinet = this->side.cabinet();
+  std::string large(70000, '\0');
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 13 % 256);
+  const std::vector<test::CabinetEntry> entries = {
+      {"LICENSE.htm", "<html>licence</html>"}, {"empty.txt", ""}, {"Vexora.exe", large}};
+  std::vector<CabinetFile> files;
+  ASSERT_EQ(cabinet.Extract(test::WriteCabinet(entries), files), kErrorSuccess);
+  ASSERT_EQ(files.size(), entries.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    EXPECT_EQ(files[i].name, entries[i].name);
+    EXPECT_EQ(std::string(files[i].bytes.begin(), files[i].bytes.end()), entries[i].bytes);
+  }
+
+  auto damaged = [&](size_t at, uint8_t value) {
+    Bytes data = test::WriteCabinet(entries);
+    data.at(at) = value;
+    return data;
+  };
+  Bytes cut = test::WriteCabinet(entries);
+  cut.resize(cut.size() - 1000);
+  for (const Bytes& bad : {B("MZ not a cabinet"), damaged(0, 'X'), cut,
+                           damaged(test::kCabinetFileEntries + 3, 0x7F)}) {
+    files = {{"left", B("over")}};
+    EXPECT_EQ(cabinet.Extract(bad, files), kErrorInvalidData);
+    EXPECT_TRUE(files.empty());
+  }
+}
+
+TYPED_TEST(OsContract, MakesANewFolderOnlyWhereNothingIs) {
+  Cabinet& cabinet = this->side.cabinet();
+  const Ansi folder = this->At("private");
+  EXPECT_EQ(cabinet.CreateNewFolder(folder, install::kProgramFolderRights), kErrorSuccess);
+  EXPECT_TRUE(this->side.IsFolder(folder));
+  EXPECT_EQ(cabinet.CreateNewFolder(folder, install::kProgramFolderRights), kErrorAlreadyExists);
+  this->side.Put(this->At("file"), "x");
+  EXPECT_EQ(cabinet.CreateNewFolder(this->At("file"), install::kProgramFolderRights),
+            kErrorAlreadyExists);
+  EXPECT_EQ(cabinet.CreateNewFolder(this->At("missing\\sub"), install::kProgramFolderRights),
+            kErrorPathNotFound);
+
+  this->side.Put(folder + "\\a.txt", "a");
+  this->side.Put(folder + "\\b.txt", "b");
+  this->side.SetAttributes(folder + "\\b.txt", 1 /* read-only */);
+  EXPECT_EQ(cabinet.RemoveFolder(folder), kErrorSuccess);
+  EXPECT_FALSE(this->side.IsFolder(folder));
+  EXPECT_EQ(cabinet.RemoveFolder(folder), kErrorSuccess);  // not there: nothing to do
+  const Ansi hex = cabinet.RandomHex(8);
+  EXPECT_EQ(hex.size(), 16u);
+  EXPECT_EQ(hex.find_first_not_of("0123456789abcdef"), Ansi::npos);
 }
 
 TYPED_TEST(OsContract, CopiesOverwritesOrRefuses) {

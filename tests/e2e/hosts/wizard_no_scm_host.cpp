@@ -32,8 +32,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     NoServiceControl no_services;
     vx::os::Os os{w.locale,  w.shell,  w.resources,      w.files,     w.registry,
                   w.profile, w.links,  no_services,      w.processes, w.launcher,
-                  w.clock,   w.system, w.folder_browser, w.sync,
-                  w.cabinet};
+                  w.clock,   w.system, w.folder_browser, w.sync,      w.cabinet};
     vx::ui::Win32Application app(instance);
     try {
       exit_code = vx::RunSetup(GetCommandLineA(), os, app);
