@@ -72,14 +72,21 @@ class ProcessControl : public testing::Test {
   std::vector<Icon> StartFixture() {
     const std::wstring report = folder_ + L"\\icons.txt";
     fixture_ = std::make_unique<Program>(program_file_, L"\"" + report + L"\"", folder_);
-    EXPECT_TRUE(WaitUntil([&] { return PathExists(report); }, Millis(40000)))
-        << "the fixture did not show its icons";
+    // The report is renamed into place whole; on a busy machine the first read may still meet
+    // the name before its contents can be read, so it is read until it holds the icons.
     std::vector<Icon> icons;
-    std::ifstream in{std::filesystem::path(report)};
-    unsigned long long window = 0;
-    UINT id = 0;
-    while (in >> window >> id)
-      icons.emplace_back(reinterpret_cast<HWND>(static_cast<UINT_PTR>(window)), id);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          icons.clear();
+          std::ifstream in{std::filesystem::path(report)};
+          unsigned long long window = 0;
+          UINT id = 0;
+          while (in >> window >> id)
+            icons.emplace_back(reinterpret_cast<HWND>(static_cast<UINT_PTR>(window)), id);
+          return icons.size() >= 2;
+        },
+        Millis(40000)))
+        << "the fixture did not show its icons";
     return icons;
   }
 
