@@ -69,7 +69,7 @@ UnattendedOptions ReadUnattendedOptions(std::string_view command_line) {
       options.suppress_dialogs = true;
     } else if (IsOneOf(arg, {"-log"})) {
       options.log_file = ++i < args.size() ? args[i] : std::string();
-    } else if (IsOneOf(arg, {"-server", "-admin", "-password"})) {
+    } else if (IsOneOf(arg, {"-server", "-admin", "-password", "-passwordFile"})) {
       ++i;  // its value, whatever it is
     } else if (IsOneOf(arg, {"-help", "/help", "-?", "/?"})) {
       options.help = true;

@@ -30,8 +30,8 @@ std::basic_string_view<Char> ArgumentsAfterProgramName(std::basic_string_view<Ch
 
 // The options of an unattended run, as Install.exe's option walk would take them from the
 // same (ANSI) command line: the same splitting and quoting, the options' names in any letter
-// case, an option that takes a value (-server, -admin, -password, -log) taking the next
-// argument whatever it is, and a help switch ending the walk.
+// case, an option that takes a value (-server, -admin, -password, -passwordFile, -log) taking
+// the next argument whatever it is, and a help switch ending the walk.
 struct UnattendedOptions {
   bool quiet = false;
   bool suppress_dialogs = false;

@@ -112,8 +112,7 @@ void TMain::LicenseClick(ui::Control&) {
   // The licence next to the setup program, wherever the user started it from: the working
   // folder is where the payload comes from, not where the program is. The browser runs as the
   // signed-in user, not elevated.
-  os_.launcher.ShellExecuteAsUser("open", "LICENSE.htm", "",
-                                  FolderOf(os_.system.ModulePath(), os_.locale), os::kSwShowNormal);
+  OpenAsSignedInUser("LICENSE.htm", FolderOf(os_.system.ModulePath(), os_.locale));
 }
 
 void TMain::LicenseMouseEnter(ui::Control&) {
