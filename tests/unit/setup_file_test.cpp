@@ -265,6 +265,8 @@ TEST(SetupFileCommandLine, ReadsTheUnattendedRunAsInstallExeDoes) {
       "-quiet -suppressDialogs -log a.log -log \"b c.log\"",
       "-password -quiet -suppressDialogs",
       "-quiet -password -suppressDialogs",
+      "-passwordFile -quiet -suppressDialogs",
+      "-quiet -passwordFile -suppressDialogs -log a.log",
       "-server -quiet -suppressDialogs",
       "-admin \"C:\\A B\" -quiet -suppressDialogs -log",
       "-log -quiet -suppressDialogs",

@@ -62,6 +62,11 @@ class Variant {
   VARIANT v_;
 };
 
+// A failure of the call `call`, as the chain reports it.
+ShellRequest Failed(HRESULT result, std::string_view call) {
+  return {static_cast<HResult>(result), call};
+}
+
 // The desktop shell's Application object (the object scripts know as Shell.Application, but the
 // one of the Explorer process that shows the desktop, which runs as the signed-in user). On
 // failure, the call that failed and its result.
