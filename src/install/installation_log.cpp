@@ -89,11 +89,15 @@ void InstallationLog::Write(std::string_view what, std::u16string_view target,
   std::string message = "Install: the log file \"";
   message += path_;
   message += "\" cannot be written: ";
-  if (error == os::kErrorReparsePoint || error == os::kErrorTooManyLinks) {
+  if (error == os::kErrorReparsePoint || error == os::kErrorTooManyLinks ||
+      error == os::kErrorNotTheFileNamed) {
     // The run is elevated: it appends to no file that a link could have put there.
     message += error == os::kErrorReparsePoint
                    ? "it is a link (a reparse point) to another place; not followed."
-                   : "the file has more than one name (a hard link); not written through.";
+               : error == os::kErrorTooManyLinks
+                   ? "the file has more than one name (a hard link); not written through."
+                   : "a folder on its path is a link (a junction, a symbolic link, a mount "
+                     "point) to another place; not followed.";
   } else {
     message += os_.system.ErrorMessage(error);
   }

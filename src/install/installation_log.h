@@ -9,7 +9,8 @@
 // The file is opened once, at the first line, and kept open for the run; every line is
 // appended at once and written through, so that a run that is killed leaves every line before.
 // The run is elevated and a user may be able to write where the log goes: a path whose file is
-// a link (a reparse point) or has other names (hard links) is not written to. The log never
+// a link (a reparse point) or has other names (hard links), or that reaches it through a link in
+// a folder above (the file opened is not the file named), is not written to. The log never
 // stops the installation: when the file cannot be opened or written (that one included), that
 // is said once on the standard error handle (where there is one) and the run goes on without a
 // log. No password is ever written to it.

@@ -45,6 +45,8 @@ enum : ErrorCode {
   kErrorDuplicateServiceName = 1078,
   kErrorTooManyLinks = 1142,  // a file with more than one name (hard links)
   kErrorInvalidOwner = 1307,  // an object whose owner the program does not trust
+  // ERROR_CANT_RESOLVE_FILENAME: the file opened is not the one named (a link on the way).
+  kErrorNotTheFileNamed = 1921,
   kErrorReparsePoint = 4395,  // ERROR_REPARSE_POINT_ENCOUNTERED: a path that is a link
 };
 

@@ -90,7 +90,11 @@ class FileSystem {
   // writing and deleting with others, and keeps it open in `file` for every later write. The
   // path's own last name is not followed: a file that is a reparse point gives
   // kErrorReparsePoint, one with more than one name (a hard link) kErrorTooManyLinks, and
-  // nothing is opened.
+  // nothing is opened. The file opened must be the file named (its final path the full path
+  // asked for, short names taken as their long ones): one that a link in a folder above puts
+  // elsewhere (a junction, a symbolic link, a mount point, a drive letter given to a folder)
+  // gives kErrorNotTheFileNamed, and nothing is opened (the folder is checked before the file is
+  // made).
   virtual ErrorCode OpenForAppending(const Ansi& path, std::unique_ptr<AppendedFile>& file) = 0;
 
   // The rights of files and folders, as SDDL text of an owner ("O:") and a DACL ("D:", "P" among

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "setup/password_file.h"
 #include "wizard/main_form.h"
 
 namespace vx {
@@ -44,6 +45,7 @@ enum class Option {
   AdminOnDesktop,
   AdminAtBoot,
   Password,
+  PasswordFile,
   Quiet,
   Suite,
   Log,
@@ -64,6 +66,7 @@ Option Match(std::string_view arg) {
       {"-adminOnDesktop", Option::AdminOnDesktop},
       {"-adminAtBoot", Option::AdminAtBoot},
       {"-password", Option::Password},
+      {"-passwordFile", Option::PasswordFile},
       {"-quiet", Option::Quiet},
       {"-suite", Option::Suite},
       {"-log", Option::Log},
@@ -133,6 +136,26 @@ void TakeEarlierChoices(const install::SetupChoices& earlier, TMain& main) {
   main.cbCreateDesktopShortcutAdministration->SetChecked(earlier.admin_desktop_shortcut);
 }
 
+// The account's password, set as -password sets it.
+void SetPassword(TMain& main, const Utf16& password) {
+  main.cbCreateAdmin->SetChecked(true);
+  main.AdminPassword1->SetText(password);
+  main.AdminPassword2->SetText(password);
+}
+
+// The password in `file`, read when the walk first meets that name; the empty text where it
+// cannot be read (the error is kept for the setup).
+Utf16 PasswordFromFile(const Ansi& file, TMain& main, DeploymentOptions& options) {
+  for (const auto& [name, password] : options.password_files)
+    if (name == file) return password;
+  const os::Os& os = main.os();
+  Utf16 error;
+  std::optional<Utf16> password = ReadPasswordFile(file, os.files, os.locale, os.system, error);
+  if (!password && !options.password_file_error) options.password_file_error = error;
+  options.password_files.emplace_back(file, password.value_or(Utf16()));
+  return options.password_files.back().second;
+}
+
 }  // namespace
 
 Course ApplyCommandLine(const std::vector<Ansi>& args, TMain& main, DeploymentOptions* deployment,
@@ -174,13 +197,12 @@ Course ApplyCommandLine(const std::vector<Ansi>& args, TMain& main, DeploymentOp
       case Option::AdminAtBoot:
         main.cbLoadAdministration->SetChecked(true);
         break;
-      case Option::Password: {
-        main.cbCreateAdmin->SetChecked(true);
-        Utf16 password = value();
-        main.AdminPassword1->SetText(password);
-        main.AdminPassword2->SetText(password);
+      case Option::Password:
+        SetPassword(main, value());
         break;
-      }
+      case Option::PasswordFile:
+        SetPassword(main, PasswordFromFile(++i < args.size() ? args[i] : Ansi(), main, options));
+        break;
       case Option::Quiet:
         main.SetQuietInstall();
         break;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/text.h"
@@ -35,6 +36,12 @@ struct DeploymentOptions {
   bool suppress_dialogs = false;
   // -suite: the whole suite, or the choices of an earlier installation where there is one.
   bool suite = false;
+  // -passwordFile FILE: each file named and the password read from it. A file is read once,
+  // where the walk first meets it; a walk of the same line again takes the password from here.
+  std::vector<std::pair<Ansi, Utf16>> password_files;
+  // The first password file that could not be read: the program's message. The option then
+  // gives the empty password; the setup ends with this error before it changes anything.
+  std::optional<Utf16> password_file_error;
 };
 
 // Applies the arguments to the wizard form exactly as a user's clicks would: when there is at
@@ -44,7 +51,8 @@ struct DeploymentOptions {
 // installation of the suite found on the machine), -suite takes the programs, their folders
 // and how they start from it instead of ticking both programs; options after it change them
 // as usual. As every application starts from the unticked boxes, a line applied again with
-// `earlier` gives what one application with it would have given.
+// `earlier` gives what one application with it would have given. -passwordFile acts as
+// -password with the password read from the file (see DeploymentOptions).
 Course ApplyCommandLine(const std::vector<Ansi>& args, TMain& main,
                         DeploymentOptions* deployment = nullptr,
                         const install::SetupChoices* earlier = nullptr);

@@ -147,8 +147,9 @@ int RunSetup(std::string_view command_line, os::Os& machine, ui::Application& ap
 
   if (course != Course::Usage) {
     // A setup that was killed left its changes half done: they are undone before this one
-    // looks at the machine.
+    // looks at the machine. A password file that cannot be read ends the setup before either.
     try {
+      if (deployment.password_file_error) throw Error(*deployment.password_file_error);
       main->FinishUnfinishedRun();
     } catch (const Error& e) {
       if (log) log->Note("Error", e.message());
@@ -166,7 +167,8 @@ int RunSetup(std::string_view command_line, os::Os& machine, ui::Application& ap
     // -suite keeps the choices of an earlier installation, looked at only now that an unfinished
     // run is undone; the line is applied again with them.
     const std::optional<install::SetupChoices> earlier = main->FindEarlierInstallation();
-    if (earlier) ApplyCommandLine(args, *main, nullptr, &*earlier);
+    // (The deployment options come out the same; a password file is not read again.)
+    if (earlier) ApplyCommandLine(args, *main, &deployment, &*earlier);
     // The run's own line says which choices it took.
     if (log) log->Note("Earlier installation", earlier ? u"found" : u"none");
   }

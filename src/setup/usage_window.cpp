@@ -27,6 +27,8 @@ const struct {
     {u"-log \"<File>\"", u"Append a log of the installation to the file"},
     {u"-suppressDialogs",
      u"With -quiet: answer every question unattended, end with exit code 1603 on an error"},
+    {u"-passwordFile \"<File>\"",
+     u"Set default password for the Admin account to the first line of the file"},
 };
 
 // The window as designed for the first nine rows, grown by the rows after them.

@@ -1,6 +1,9 @@
 // The end of the wizard: Finish starts what was installed, if the user wants it, and ends the
 // program.
+#include <string>
+
 #include "base/error.h"
+#include "install/installation_log.h"
 #include "winsys/special_folder.h"
 #include "wizard/main_form.h"
 
@@ -38,10 +41,31 @@ void TMain::FinishClick(ui::Control&) {
 
 void TMain::StartInstalledProgram(const Ansi& file, const ui::Edit& location) {
   // The shell finds the program in its installation folder, which is also its working folder.
-  // It runs as the signed-in user, not with the administrator's rights the setup has: a server
-  // started with them would serve files with them until it is restarted.
-  const Ansi folder = WithTrailingBackslash(os_.locale.ToAnsi(location.text()), os_.locale);
-  os_.launcher.ShellExecuteAsUser("open", file, "", folder, os::kSwShowNormal);
+  OpenAsSignedInUser(file, WithTrailingBackslash(os_.locale.ToAnsi(location.text()), os_.locale));
+}
+
+void TMain::OpenAsSignedInUser(const Ansi& file, const Ansi& folder) {
+  // A program started with the administrator's rights the setup has would keep them: a server
+  // would serve files with them until it is restarted, a browser would open every page with
+  // them. What the desktop's shell does not start for the signed-in user is not started.
+  const os::ShellRequest request =
+      os_.launcher.ShellExecuteAsUser("open", file, "", folder, os::kSwShowNormal);
+  if (!unattended_.log) return;
+  Ansi target = folder;
+  if (!target.empty() && target.back() != '\\') target += '\\';
+  target += file;
+  std::string outcome;
+  if (request.taken()) {
+    outcome = "ok";
+  } else {
+    outcome = "not started: ";
+    outcome += request.failed_call;
+    outcome += request.result == os::kSFalse
+                   ? " found no desktop window"
+                   : " failed, error 0x" + HexDigits(static_cast<uint32_t>(request.result), 8);
+    outcome += " (it is not started with the setup's rights)";
+  }
+  unattended_.log->RecordOutcome("Start as signed-in user", os_.locale.FromAnsi(target), outcome);
 }
 
 }  // namespace vx

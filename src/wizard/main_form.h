@@ -188,6 +188,10 @@ class TMain : public ui::Form, public install::InstallationView {
   void UnderlineLicense(bool underline);
   // Starts an installed program from its installation folder through the shell.
   void StartInstalledProgram(const Ansi& file, const ui::Edit& location);
+  // Opens `file` (taken in `folder`) through the desktop's shell, as the signed-in user. Where
+  // that cannot be done nothing is started (never with the setup's own rights): the log, when
+  // there is one, says which call failed.
+  void OpenAsSignedInUser(const Ansi& file, const Ansi& folder);
   lang::TLanguageCatalogue& languages() const;
   // What the installation engine works with, from the form's parts.
   install::InstallationContext EngineContext();

@@ -115,7 +115,7 @@ void TMain::LicenseClick(ui::Control&) {
   // it from (the working folder is where the payload comes from, not where the program is).
   // The browser runs as the signed-in user, not elevated.
   const Ansi folder = payload_ ? payload_->folder() : FolderOf(os_.system.ModulePath(), os_.locale);
-  os_.launcher.ShellExecuteAsUser("open", "LICENSE.htm", "", folder, os::kSwShowNormal);
+  OpenAsSignedInUser("LICENSE.htm", folder);
 }
 
 void TMain::LicenseMouseEnter(ui::Control&) {

@@ -394,6 +394,64 @@ TEST_F(Installation, ALogThatCannotBeWrittenStopsNothing) {
   EXPECT_FALSE(PathExists(L"C:\\NoSuchFolder"));
 }
 
+// A log through a folder that is a link (a Unix link the build made, which Wine follows as
+// Windows follows a symbolic link; Wine's own CreateSymbolicLink makes nothing) is written
+// neither where the link leads nor by its name, and the run goes on; by the folder's own path
+// the log is written.
+TEST_F(Installation, ALogThroughAFolderThatIsALinkIsNotWritten) {
+  const std::wstring link = RequiredEnv(L"VX_FOLDER_LINK");
+  const std::wstring target = RequiredEnv(L"VX_FOLDER_LINK_TARGET");
+  const std::wstring name = L"vx-linked-" + std::to_wstring(GetCurrentProcessId()) + L".log";
+  ASSERT_NO_FATAL_FAILURE(
+      InstallQuietly(L"-server C:\\Apps\\Vexora -log \"" + link + L"\\" + name + L"\" -quiet"));
+  EXPECT_EQ(Bytes(kS + L"Vexora.exe"), Bytes(Payload(L"Vexora.exe")));
+  EXPECT_FALSE(PathExists(target + L"\\" + name)) << "made through the link";
+
+  ASSERT_NO_FATAL_FAILURE(
+      InstallQuietly(L"-server C:\\Apps\\Vexora -log \"" + target + L"\\" + name + L"\" -quiet"));
+  EXPECT_FALSE(LogText(target + L"\\" + name).empty()) << "no log by the folder's own path";
+  DeleteFileW((target + L"\\" + name).c_str());
+}
+
+// The password in a file's first line (here UTF-8 with its byte-order mark, with a character
+// outside ASCII) gives the account file the same password on the command line gives; the log
+// names the file, but holds nothing of what is in it. A file that cannot be read ends an
+// unattended run with 1603 before it changes anything.
+TEST_F(Installation, APasswordFileGivesTheAccountFileThePasswordOptionGives) {
+  const std::wstring password_file = TempLogPath(L"vx-password.txt");
+  const std::wstring log = TempLogPath(L"vx-password-file.log");
+  Start(L"-server C:\\Apps\\Vexora -passwordFile \"" + password_file +
+        L"\" -quiet -suppressDialogs -log \"" + log + L"\"");
+  ASSERT_NO_FATAL_FAILURE(ExpectExitCode(1603, kInstallLimit));
+  ExpectNothingInstalled();
+
+  WriteBytes(password_file,
+             "\xEF\xBB\xBFZq9 S\xC3\xA9"
+             "cret\r\nsecond line\r\n");
+  ASSERT_NO_FATAL_FAILURE(
+      InstallQuietly(L"-server C:\\Apps\\Vexora -password \"Zq9 S\u00E9cret\" -quiet"));
+  const std::string by_option = Bytes(kS + L"accounts\\Admin.uac");
+  EXPECT_NE(by_option.find("Password=Zq9 S\xE9"
+                           "cret\r\n"),
+            std::string::npos)
+      << by_option;
+  ASSERT_TRUE(DeleteFileW((kS + L"accounts\\Admin.uac").c_str()));
+
+  ASSERT_NO_FATAL_FAILURE(InstallQuietly(L"-server C:\\Apps\\Vexora -passwordFile \"" +
+                                         password_file + L"\" -quiet -log \"" + log + L"\""));
+  EXPECT_EQ(Bytes(kS + L"accounts\\Admin.uac"), by_option);
+  EXPECT_EQ(m::FileBytes(password_file), std::string("\xEF\xBB\xBFZq9 S\xC3\xA9"
+                                                     "cret\r\nsecond line\r\n"))
+      << "the password file was changed";
+  const std::wstring text = LogText(log);
+  EXPECT_NE(text.find(L"-passwordFile " + password_file), std::wstring::npos) << Narrow(text);
+  for (const wchar_t* secret : {L"Zq9", L"cret", L"second line"})
+    EXPECT_EQ(text.find(secret), std::wstring::npos) << Narrow(secret) << " is in the log";
+  EXPECT_NE(text.find(L"Cannot read the password file"), std::wstring::npos)
+      << "the first run's error is not in the log";
+  DeleteFileW(password_file.c_str());
+}
+
 // --- A server program in use -----------------------------------------------------------------
 
 class RunningServer : public Installation {

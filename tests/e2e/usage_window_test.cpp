@@ -81,12 +81,14 @@ TEST_F(UsageWindow, ListsEveryOptionBesideItsDescription) {
       {L"-log \"<File>\"", L"Append a log of the installation to the file"},
       {L"-suppressDialogs",
        L"With -quiet: answer every question unattended, end with exit code 1603 on an error"},
+      {L"-passwordFile \"<File>\"",
+       L"Set default password for the Admin account to the first line of the file"},
   };
 
   Window usage = Start(L"-?").WaitForWindow(L"UsageInformation");
   const SIZE client = usage.ClientSize();
   EXPECT_EQ(client.cx, 697);
-  EXPECT_EQ(client.cy, 259 + 3 * 19) << "grown by three rows";
+  EXPECT_EQ(client.cy, 259 + 4 * 19) << "grown by four rows";
   const POINT off = usage.OffCentre();
   EXPECT_LE(std::abs(off.x), 1) << "centred on the screen";
   EXPECT_LE(std::abs(off.y), 1) << "centred on the screen";

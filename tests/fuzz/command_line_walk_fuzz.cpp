@@ -1,12 +1,13 @@
 // The option walk on the arguments of any command line, applied to a fresh wizard form on the
 // fake machine (with the program's translation resources), against these properties:
 //   - the options are the arguments the walk reaches: the first argument, and after each option
-//     the next argument, skipping the value a folder or password option takes; a help switch
-//     ends the walk;
+//     the next argument, skipping the value a folder, password or password file option takes; a
+//     help switch ends the walk;
 //   - the course: Usage exactly when a help switch is reached, else Quiet exactly when -quiet is;
 //   - each folder edit and both password edits hold the form's default when their option is not
 //     reached, else the (ANSI to UTF-16 converted) argument after the last such option, or
-//     nothing when that option is the last argument;
+//     nothing when that option is the last argument; -passwordFile counts as -password with the
+//     first line of the file its argument names (nothing where there is no such file);
 //   - with arguments, a box is ticked exactly when an option reached names it: both install
 //     boxes also by -suite, the load box
 //     of the server also by -systemService, and the server's desktop box only when it is named
@@ -44,7 +45,12 @@ using vx::fuzz::Violated;
 // The machine, the process-wide language catalogue and the application: made once, for a fresh
 // form per input is what takes the time. A form leaves them as it found them but for the fakes'
 // call log, which is emptied after each input.
+// The one file on the machine's disk, in the working folder, and the password in it.
+constexpr char kPasswordFile[] = "C:\\Setup\\pw.txt";
+constexpr char16_t kPasswordInFile[] = u"from a file";
+
 struct Machine {
+  Machine() { fake.files.AddFile(kPasswordFile, "from a file\r\nsecond line\r\n"); }
   vx::os::FakeOs fake;
   vx::test::WithTranslationResources resources{fake};
   vx::lang::TLanguageCatalogue languages{fake.os};
@@ -128,6 +134,7 @@ enum class Option {
   AdminOnDesktop,
   AdminAtBoot,
   Password,
+  PasswordFile,
   Quiet,
   Suite,
   Log,
@@ -145,6 +152,7 @@ Option Named(std::string_view arg) {
       {"-adminondesktop", Option::AdminOnDesktop},
       {"-adminatboot", Option::AdminAtBoot},
       {"-password", Option::Password},
+      {"-passwordfile", Option::PasswordFile},
       {"-quiet", Option::Quiet},
       {"-suite", Option::Suite},
       {"-log", Option::Log},
@@ -159,7 +167,8 @@ Option Named(std::string_view arg) {
 }
 
 bool TakesValue(Option o) {
-  return o == Option::Server || o == Option::Admin || o == Option::Password || o == Option::Log;
+  return o == Option::Server || o == Option::Admin || o == Option::Password ||
+         o == Option::PasswordFile || o == Option::Log;
 }
 
 // One option the walk reaches: its place in the argument list and what it names.
@@ -194,7 +203,8 @@ void CheckEdit(const char* property, const std::vector<Ansi>& args,
 }
 
 void CheckWalk(const std::vector<Ansi>& args, const Choices& designed, Course course,
-               const Choices& after, const vx::os::Locale& locale) {
+               const Choices& after, const vx::os::Locale& locale,
+               const vx::os::FakeFileSystem& files) {
   if (args.empty()) {
     if (course != Course::Wizard || after.ticks != designed.ticks ||
         after.server != designed.server || after.admin != designed.admin ||
@@ -222,10 +232,23 @@ void CheckWalk(const std::vector<Ansi>& args, const Choices& designed, Course co
             designed.server, after.server, locale);
   CheckEdit("the administration folder comes from the last -admin reached", args, reached,
             Option::Admin, designed.admin, after.admin, locale);
-  CheckEdit("the password comes from the last -password reached", args, reached, Option::Password,
-            designed.password1, after.password1, locale);
-  CheckEdit("the repeated password comes from the last -password reached", args, reached,
-            Option::Password, designed.password2, after.password2, locale);
+  // The password: the last -password's value, or the first line of the file the last
+  // -passwordFile names (the machine's one file is kPasswordFile; any other name reads nothing).
+  std::optional<Reached> last_password;
+  for (const Reached& r : reached)
+    if (r.option == Option::Password || r.option == Option::PasswordFile) last_password = r;
+  Utf16 password = designed.password1;
+  if (last_password) {
+    const size_t at = last_password->at + 1;
+    password = at >= args.size()                           ? Utf16()
+               : last_password->option == Option::Password ? locale.FromAnsi(args[at])
+               : files.Contents(args[at])                  ? Utf16(kPasswordInFile)
+                                                           : Utf16();
+  }
+  if (after.password1 != password || after.password2 != password)
+    Violated("both password edits come from the last -password or -passwordFile reached",
+             ShowArgs(args) + "\nthe edits hold " + Show(after.password1) + " and " +
+                 Show(after.password2) + "\nnot " + Show(password));
 
   // The server's desktop box: unticked by the first -systemService, ticked by any
   // -serverOnDesktop after it (a later -systemService finds its box ticked and does nothing).
@@ -242,7 +265,7 @@ void CheckWalk(const std::vector<Ansi>& args, const Choices& designed, Course co
   expected[kAdmin] = reaches(Option::Admin) || reaches(Option::Suite);
   expected[kLoadAdmin] = reaches(Option::AdminAtBoot);
   expected[kAdminDesktop] = reaches(Option::AdminOnDesktop);
-  expected[kAccount] = reaches(Option::Password);
+  expected[kAccount] = reaches(Option::Password) || reaches(Option::PasswordFile);
   if (after.ticks != expected)
     Violated("a box is ticked exactly when an option reached names it",
              ShowArgs(args) + "\nticks " + ShowTicks(after.ticks) + " not " + ShowTicks(expected) +
@@ -275,7 +298,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMain form(machine.fake.os, machine.app);
     const Choices designed = Read(form);
     const Course course = vx::ApplyCommandLine(args, form);
-    CheckWalk(args, designed, course, Read(form), machine.fake.locale);
+    CheckWalk(args, designed, course, Read(form), machine.fake.locale, machine.fake.files);
   }
   {
     // The setup applies the line once more when -suite finds an earlier installation: that

@@ -4,6 +4,7 @@
 
 #include "lang/catalogue.h"
 #include "os/fake/fake_os.h"
+#include "setup/password_file.h"
 #include "unit/headless_app.h"
 #include "wizard/main_form.h"
 
@@ -200,6 +201,118 @@ TEST_F(CommandLine, PasswordEnablesNextAndBackAfterABadFolder) {
   EXPECT_TRUE(m().Next->enabled());
   EXPECT_TRUE(m().Back->enabled());
   EXPECT_TRUE(m().AdminPassword1->enabled());
+}
+
+// The first line of the file, in the file's own encoding; nothing but the line end is dropped.
+TEST(PasswordFile, HoldsThePasswordInItsFirstLine) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::optional<Utf16> password;
+  } cases[] = {
+      {"CR LF", "secret\r\nsecond line\r\n", u"secret"},
+      {"LF", "secret\nsecond", u"secret"},
+      {"CR", "secret\rsecond", u"secret"},
+      {"no line end", "secret", u"secret"},
+      {"blanks and tabs are the password's", " se cret\t\r\n", u" se cret\t"},
+      {"an empty first line", "\r\nsecret", u""},
+      {"an empty file", "", u""},
+      {"ANSI (code page 1252)", "Caf\xe9", u"Caf\u00e9"},
+      {"UTF-8 with its mark",
+       "\xEF\xBB\xBF"
+       "Caf\xC3\xA9 \xF0\x9F\x94\x91\r\n",
+       u"Caf\u00e9 \U0001F511"},
+      {"the mark alone", "\xEF\xBB\xBF", u""},
+      {"UTF-8 without its mark is ANSI", "Caf\xC3\xA9", u"Caf\u00c3\u00a9"},
+      {"invalid UTF-8 after the mark",
+       "\xEF\xBB\xBF"
+       "Caf\xE9",
+       std::nullopt},
+      {"an overlong form",
+       "\xEF\xBB\xBF"
+       "\xC0\xAF",
+       std::nullopt},
+      {"a sequence cut short by the line end",
+       "\xEF\xBB\xBF"
+       "a\xE2\x82\r\n",
+       std::nullopt},
+      {"UTF-16", "\xFF\xFEs\0e\0", std::nullopt},
+      {"UTF-16, big-endian", "\xFE\xFF\0s\0e", std::nullopt},
+  };
+  os::FakeOs fake;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Utf16 why;
+    EXPECT_EQ(PasswordInFile(os::Bytes(c.bytes.begin(), c.bytes.end()), fake.locale, why),
+              c.password);
+    EXPECT_EQ(why.empty(), c.password.has_value());
+  }
+}
+
+// -passwordFile applies the file's password exactly as -password applies its value: the same
+// boxes, edits and handlers, in the order of the options.
+TEST_F(CommandLine, PasswordFileActsAsThePasswordOptionWithTheFilesPassword) {
+  fake_.files.AddFile("C:\\Setup\\pw.txt", "from file\r\n");
+  const struct {
+    const char* by_file;
+    const char* by_option;
+  } pairs[] = {
+      {"-server Vexora -passwordFile pw.txt", "-server Vexora -password \"from file\""},
+      {"-passwordFile C:\\Setup\\pw.txt -quiet", "-password \"from file\" -quiet"},
+      {"-password x -passwordFile pw.txt", "-password \"from file\""},
+      {"-passwordFile pw.txt -password x", "-password x"},
+      {"-passwordFile -quiet", "-password \"\""},  // a file named "-quiet", which is missing
+      {"-passwordFile", "-password"},
+  };
+  auto state = [this] {
+    return Ticks(m()) + " " + Utf16ToUtf8(m().AdminPassword1->text()) + "|" +
+           Utf16ToUtf8(m().AdminPassword2->text()) + (m().Next->enabled() ? " next" : "") +
+           (m().Back->enabled() ? " back" : "") + (m().AdminPassword1->enabled() ? " edit" : "") +
+           (m().quiet_install() ? " quiet" : "");
+  };
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(pair.by_file);
+    const Course course = Apply(pair.by_option);
+    const std::string expected = state();
+    EXPECT_EQ(Apply(pair.by_file), course);
+    EXPECT_EQ(state(), expected);
+  }
+}
+
+// The file is read once, where the walk first meets it, also when the setup walks the line
+// again (-suite over an earlier installation); its bytes stay as they were. A file that cannot
+// be read is kept as the setup's error, the first one only.
+TEST_F(CommandLine, PasswordFileIsReadOnceAndItsErrorKept) {
+  fake_.files.AddFile("C:\\Setup\\pw.txt", "secret");
+  DeploymentOptions options;
+  main_ = std::make_unique<TMain>(fake_.os, app_);
+  const std::vector<Ansi> args =
+      SplitCommandLine("Install.exe -passwordFile pw.txt -suite -passwordFile pw.txt");
+  ApplyCommandLine(args, m(), &options);
+  install::SetupChoices earlier;
+  earlier.install_server = true;
+  earlier.server_folder = u"D:\\Vexora";
+  ApplyCommandLine(args, m(), &options, &earlier);
+  size_t reads = 0;
+  for (size_t i = 0; i < fake_.faults.calls().size(); ++i)
+    if (fake_.faults.calls()[i] == "ReadFile" &&
+        fake_.faults.targets()[i].find("pw.txt") != std::string::npos)
+      ++reads;
+  EXPECT_EQ(reads, 1u);
+  EXPECT_EQ(m().AdminPassword2->text(), u"secret");
+  EXPECT_EQ(fake_.files.Text("C:\\Setup\\pw.txt"), "secret");
+  EXPECT_FALSE(options.password_file_error);
+
+  fake_.files.Hold("C:\\Setup\\held.txt", os::kErrorSharingViolation);
+  fake_.files.AddFile("C:\\Setup\\held.txt", "x");
+  DeploymentOptions failed;
+  ApplyCommandLine(SplitCommandLine("Install.exe -passwordFile held.txt -passwordFile none.txt"),
+                   m(), &failed);
+  EXPECT_EQ(failed.password_file_error,
+            Utf16(u"Cannot read the password file \"held.txt\". The process cannot access the "
+                  u"file because it is being used by another process."));
+  EXPECT_EQ(m().AdminPassword1->text(), u"");
+  EXPECT_TRUE(m().cbCreateAdmin->checked());
 }
 
 }  // namespace

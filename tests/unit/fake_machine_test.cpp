@@ -324,17 +324,32 @@ TEST(FakeSystem, WordsErrorsAsWindows) {
   EXPECT_EQ(system.ErrorMessage(0xDEAD), "");
 }
 
-TEST(FakeLauncher, OpensWhatExistsAndRecordsEveryCall) {
+TEST(FakeLauncher, TheDesktopsShellTakesARequestOnlyWhenEveryCallOfItsChainWorks) {
   FakeOs fake;
   fake.files.AddFile("C:\\Vexora\\Vexora.exe", "x");
-  EXPECT_GT(fake.launcher.ShellExecute("open", "Vexora.exe", "", "C:\\Vexora", kSwShowNormal), 32);
-  EXPECT_EQ(fake.launcher.ShellExecute("open", "C:\\Vexora\\None.exe", "", "", kSwShowNormal), 2);
-  EXPECT_GT(fake.launcher.ShellExecute("", "http://example.invalid/", "", "", kSwShowNormal), 32);
-  fake.faults.FailCall("ShellExecute", kErrorAccessDenied);
-  EXPECT_EQ(fake.launcher.ShellExecute("open", "C:\\Vexora\\Vexora.exe", "", "", 1), 5);
-  ASSERT_EQ(fake.launcher.launches.size(), 4u);
+  EXPECT_TRUE(fake.launcher.ShellExecuteAsUser("open", "Vexora.exe", "", "C:\\Vexora", 1).taken());
+  EXPECT_TRUE(fake.launcher.ShellExecuteAsUser("open", "C:\\None.exe", "", "", 1).taken());
+  EXPECT_TRUE(fake.launcher.ShellExecuteAsUser("", "http://example.invalid/", "", "", 1).taken());
+  ASSERT_EQ(fake.launcher.launches.size(), 3u);
   EXPECT_EQ(fake.launcher.launches[0].directory, "C:\\Vexora");
-  EXPECT_EQ(fake.launcher.launches[1].result, 2);
+  EXPECT_TRUE(fake.launcher.launches[0].found);
+  EXPECT_FALSE(fake.launcher.launches[1].found);  // the shell finds that out later, on its own
+  EXPECT_TRUE(fake.launcher.launches[2].found);
+
+  fake.faults.FailCall("QueryActiveShellView", kErrorAccessDenied);
+  ShellRequest refused =
+      fake.launcher.ShellExecuteAsUser("open", "Vexora.exe", "", "C:\\Vexora", 1);
+  EXPECT_EQ(refused.failed_call, "QueryActiveShellView");
+  EXPECT_EQ(static_cast<uint32_t>(refused.result), 0x80070005u);
+  fake.faults.FailCall("get_Application", 0x80004005u);
+  refused = fake.launcher.ShellExecuteAsUser("open", "Vexora.exe", "", "C:\\Vexora", 1);
+  EXPECT_EQ(refused.failed_call, "get_Application");
+  EXPECT_EQ(static_cast<uint32_t>(refused.result), 0x80004005u);
+  fake.launcher.desktop_shell = false;
+  refused = fake.launcher.ShellExecuteAsUser("open", "Vexora.exe", "", "C:\\Vexora", 1);
+  EXPECT_EQ(refused.failed_call, "FindWindowSW");
+  EXPECT_EQ(refused.result, kSFalse);
+  EXPECT_EQ(fake.launcher.launches.size(), 3u);  // none of them started anything
 }
 
 TEST(FakeClock, MovesOnlyWhenSleepingAndWraps) {

@@ -8,6 +8,7 @@
 #include <regex>
 #include <string>
 
+#include "base/error.h"
 #include "install/installation.h"
 #include "install/installation_log.h"
 #include "os/fake/fake_os.h"
@@ -163,6 +164,52 @@ TEST_F(UnattendedRun, NeverLogsThePassword) {
     EXPECT_NE(log.find("-password ***"), std::string::npos) << log;
     EXPECT_EQ(fake_.system.standard_error.find(c.password), std::string::npos);
   }
+}
+
+// -passwordFile: the account file as -password with the same password makes it; the log names
+// the file and holds nothing of what is in it, and no other file, folder or registry value of
+// the machine holds the password. A file that cannot be read ends the run before any change:
+// 1603 unattended, the error box (and exit code 1) where a person may watch.
+TEST_F(UnattendedRun, TakesThePasswordFromAFileAndKeepsItOutOfEverythingElse) {
+  const std::string options =
+      "-server C:\\S -systemService -quiet -suppressDialogs -log C:\\Logs\\setup.log ";
+  auto machine = [&] {
+    test::MachineSnapshot shot = test::Snapshot(fake_);
+    shot.erase("file " + Ansi(kLog));
+    return shot;
+  };
+  const test::MachineSnapshot before = machine();
+  EXPECT_EQ(Install(options + "-passwordFile C:\\Keys\\admin.txt"), 1603);
+  EXPECT_EQ(test::Difference(before, machine()), "");
+  const char* const error =
+      "Cannot read the password file \"C:\\Keys\\admin.txt\". The system cannot find the path "
+      "specified.";
+  EXPECT_NE(Log().find(std::string("Error\t") + error), std::string::npos) << Log();
+  EXPECT_EQ(fake_.system.standard_error, std::string("Install: ") + error + "\r\n");
+  EXPECT_THROW(Install("-server C:\\S -quiet -passwordFile C:\\Keys\\admin.txt"), Error);
+  EXPECT_EQ(test::Difference(before, machine()), "");
+
+  ASSERT_EQ(Install(options + "-password \"Zq9 Secret\""), 0);
+  const std::optional<std::string> by_option = fake_.files.Text("C:\\S\\accounts\\Admin.uac");
+  ASSERT_TRUE(by_option);
+  EXPECT_NE(by_option->find("Zq9 Secret"), std::string::npos);
+  ASSERT_EQ(fake_.files.DeleteFile("C:\\S\\accounts\\Admin.uac"), os::kErrorSuccess);
+  fake_.files.AddFile(kLog, "");
+  fake_.files.AddFile("C:\\Keys\\admin.txt", "Zq9 Secret\r\nNot the password\r\n");
+  ASSERT_EQ(Install(options + "-passwordFile C:\\Keys\\admin.txt"), 0);
+  EXPECT_EQ(fake_.files.Text("C:\\S\\accounts\\Admin.uac"), by_option);
+  EXPECT_EQ(fake_.files.Text("C:\\Keys\\admin.txt"), "Zq9 Secret\r\nNot the password\r\n");
+  EXPECT_NE(Log().find("-passwordFile C:\\Keys\\admin.txt"), std::string::npos) << Log();
+
+  const std::string secret = "Zq9 Secret";
+  const std::string secret_hex = test::HexOf(os::Bytes(secret.begin(), secret.end()));
+  for (const auto& [what, contents] : test::Snapshot(fake_)) {
+    if (what == "file C:\\S\\accounts\\Admin.uac" || what == "file C:\\Keys\\admin.txt") continue;
+    EXPECT_EQ(contents.find(secret), std::string::npos) << what;
+    EXPECT_EQ(contents.find(secret_hex), std::string::npos) << what;
+    EXPECT_EQ(contents.find("Not the password"), std::string::npos) << what;
+  }
+  EXPECT_EQ(fake_.system.standard_error.find("Zq9"), std::string::npos);
 }
 
 // What -suppressDialogs answers where the run would wait for a person, and how the run ends.
@@ -409,24 +456,52 @@ TEST_F(UnattendedRun, InstallsAlsoWhereTheLogCannotBeWritten) {
     std::string log = m.Log();
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 9) << "lines after the failed one";
   }
-  // Where users may write into the log's folder, a link there would have the elevated run
-  // append to a file of their choosing: neither kind is written through.
-  for (const bool hard : {false, true}) {
-    SCOPED_TRACE(hard ? "a hard link to another file" : "a symbolic link to another file");
+  // Where users may write into the log's folder, or replace a folder on its way, a link would
+  // have the elevated run append to a file of their choosing: no kind is written through, and
+  // nothing is made where a link leads.
+  const struct {
+    const char* kind;
+    std::function<void(os::FakeFileSystem&)> prepare;
+    const char* why;
+  } links[] = {
+      {"a hard link to another file",
+       [](os::FakeFileSystem& files) {
+         files.AddDirectory("C:\\Logs");
+         files.AddHardLink(kLog, "C:\\Windows\\win.ini");
+       },
+       "the file has more than one name (a hard link); not written through."},
+      {"a symbolic link to another file",
+       [](os::FakeFileSystem& files) {
+         files.AddDirectory("C:\\Logs");
+         files.AddLink(kLog, "C:\\Windows\\win.ini");
+       },
+       "it is a link (a reparse point) to another place; not followed."},
+      {"a junction in place of the log's folder",
+       [](os::FakeFileSystem& files) { files.AddLink("C:\\Logs", "C:\\Windows"); },
+       "a folder on its path is a link (a junction, a symbolic link, a mount point) to another "
+       "place; not followed."},
+      {"a junction further up",
+       [](os::FakeFileSystem& files) {
+         files.AddDirectory("C:\\Users\\user\\Logs");
+         files.AddLink("C:\\Data", "C:\\Users\\user");
+       },
+       "a folder on its path is a link (a junction, a symbolic link, a mount point) to another "
+       "place; not followed."},
+  };
+  for (const auto& link : links) {
+    SCOPED_TRACE(link.kind);
     SetupMachine m;
     m.fake_.files.AddFile("C:\\Windows\\win.ini", "[windows]\r\n");
-    m.fake_.files.AddDirectory("C:\\Logs");
-    if (hard)
-      m.fake_.files.AddHardLink(kLog, "C:\\Windows\\win.ini");
-    else
-      m.fake_.files.AddLink(kLog, "C:\\Windows\\win.ini");
-    EXPECT_EQ(m.Install("-server C:\\S -log C:\\Logs\\setup.log -quiet"), 0);
+    link.prepare(m.fake_.files);
+    const bool further_up = std::string_view(link.kind).find("further") != std::string_view::npos;
+    const std::string log = further_up ? "C:\\Data\\Logs\\setup.log" : kLog;
+    EXPECT_EQ(m.Install("-server C:\\S -log " + log + " -quiet"), 0);
     EXPECT_TRUE(m.fake_.files.FileExists("C:\\S\\Vexora.exe"));
     EXPECT_EQ(m.fake_.files.Text("C:\\Windows\\win.ini"), "[windows]\r\n");
+    EXPECT_FALSE(m.fake_.files.FileExists("C:\\Windows\\setup.log"));
+    EXPECT_FALSE(m.fake_.files.FileExists("C:\\Users\\user\\Logs\\setup.log"));
     EXPECT_EQ(m.fake_.system.standard_error,
-              std::string("Install: the log file \"C:\\Logs\\setup.log\" cannot be written: ") +
-                  (hard ? "the file has more than one name (a hard link); not written through.\r\n"
-                        : "it is a link (a reparse point) to another place; not followed.\r\n"));
+              "Install: the log file \"" + log + "\" cannot be written: " + link.why + "\r\n");
   }
   {
     SCOPED_TRACE("an earlier log is appended to");

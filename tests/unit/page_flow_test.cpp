@@ -2,6 +2,11 @@
 // form and the fake machine.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "install/installation_log.h"
 #include "lang/catalogue.h"
 #include "os/fake/fake_os.h"
 #include "unit/headless_app.h"
@@ -434,6 +439,99 @@ TEST_F(Finish, WithoutAServiceManagerNothingIsStartedForTheServer) {
                   "open VexoraAdmin.exe in C:\\Program Files\\Vexora Administration\\ [] 1"});
     EXPECT_TRUE(app_.error_boxes.empty());
   }
+}
+
+// Every call of the chain that asks the desktop's shell to start a program as the signed-in user.
+const char* const kShellChain[] = {"CoCreateInstance(ShellWindows)",
+                                   "FindWindowSW",
+                                   "QueryInterface(IServiceProvider)",
+                                   "QueryService(SID_STopLevelBrowser)",
+                                   "QueryActiveShellView",
+                                   "GetItemObject(SVGIO_BACKGROUND)",
+                                   "QueryInterface(IShellFolderViewDual)",
+                                   "get_Application",
+                                   "QueryInterface(IShellDispatch2)",
+                                   "IShellDispatch2::ShellExecute"};
+
+// The log's lines after the time, each line's fields joined by " | ".
+std::vector<std::string> LogLines(const os::FakeOs& fake, const Ansi& path,
+                                  std::string_view action) {
+  std::vector<std::string> out;
+  const std::string text = fake.files.Text(path).value_or("");
+  for (size_t begin = 0; begin < text.size();) {
+    size_t end = text.find("\r\n", begin);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(begin, end - begin);
+    begin = end + 2;
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    line = line.substr(tab + 1);
+    if (line.rfind(action, 0) != 0) continue;
+    for (size_t t; (t = line.find('\t')) != std::string::npos;) line.replace(t, 1, " | ");
+    out.push_back(line);
+  }
+  return out;
+}
+
+// Whatever call of the chain fails (Explorer restarting, no desktop window, any error), Finish
+// starts neither program by another way: nothing runs with the setup's own rights, and the log
+// names the call.
+TEST_F(Finish, WhatTheDesktopsShellCannotStartIsNotStartedAndTheLogSaysWhy) {
+  const std::string server = "Start as signed-in user | C:\\Program Files\\Vexora\\Vexora.exe | ";
+  const std::string admin =
+      "Start as signed-in user | C:\\Program Files\\Vexora Administration\\VexoraAdmin.exe | ";
+  std::vector<std::pair<std::string, std::string>> cases;  // the failing call, or none
+  cases.push_back({"", "ok"});
+  cases.push_back({"no desktop shell",
+                   "not started: FindWindowSW found no desktop window (it is not started with "
+                   "the setup's rights)"});
+  for (const char* call : kShellChain)
+    cases.push_back({call, "not started: " + std::string(call) +
+                               " failed, error 0x80070005 (it is not started with the setup's "
+                               "rights)"});
+  for (const auto& [call, outcome] : cases) {
+    SCOPED_TRACE(call);
+    fake_.launcher.launches.clear();
+    fake_.faults.Clear();
+    app_.terminations = 0;
+    const Ansi log_file = "C:\\Logs\\" + std::to_string(&call - &cases[0].first) + ".log";
+    fake_.files.AddDirectory("C:\\Logs");
+    install::InstallationLog log(fake_.os, log_file);
+    InstallAndFinish([&](TMain& m) {
+      m.SetUnattended({&log, false});
+      fake_.launcher.desktop_shell = call != "no desktop shell";
+      if (!call.empty() && fake_.launcher.desktop_shell)
+        fake_.faults.FailAlways(call, os::kErrorAccessDenied);
+      m.Next->Click();
+      m.AdminPassword1->SetText(u"pw");
+      m.AdminPassword2->SetText(u"pw");
+    });
+    EXPECT_EQ(Launches().size(), outcome == "ok" ? 2u : 0u);
+    EXPECT_EQ(LogLines(fake_, log_file, "Start as"),
+              (std::vector<std::string>{server + outcome, admin + outcome}));
+    EXPECT_TRUE(app_.error_boxes.empty());  // no new window text
+  }
+}
+
+TEST_F(PageFlow, TheLicenceIsNotOpenedWithTheSetupsRightsEither) {
+  fake_.system.module_path = "D:\\Media\\Install.exe";
+  TMain& m = Show();
+  install::InstallationLog log(fake_.os, "C:\\setup.log");
+  m.SetUnattended({&log, false});
+  fake_.faults.FailCall("QueryActiveShellView", 0x80004005u);  // Explorer restarting
+  m.License->Click();
+  EXPECT_TRUE(fake_.launcher.launches.empty());
+  EXPECT_EQ(LogLines(fake_, "C:\\setup.log", "Start as"),
+            std::vector<std::string>{
+                "Start as signed-in user | D:\\Media\\LICENSE.htm | not started: "
+                "QueryActiveShellView failed, error 0x80004005 (it is not started with the "
+                "setup's rights)"});
+  m.License->Click();  // Explorer is back
+  ASSERT_EQ(fake_.launcher.launches.size(), 1u);
+  EXPECT_EQ(LogLines(fake_, "C:\\setup.log", "Start as").back(),
+            "Start as signed-in user | D:\\Media\\LICENSE.htm | ok");
+  EXPECT_TRUE(app_.dialogs.empty());
+  EXPECT_TRUE(app_.error_boxes.empty());
 }
 
 TEST_F(PageFlow, AnErrorInTheRunLeavesTheProgressPanelWithoutFinish) {

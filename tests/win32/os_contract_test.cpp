@@ -71,6 +71,15 @@ class FakeSide {
   }
   // `link` becomes another name of the file `target`.
   void HardLink(const Ansi& link, const Ansi& target) { fake_.files.AddHardLink(link, target); }
+  // A folder `link` that leads to the folder `target`: both paths, or false where none can be
+  // made.
+  bool FolderLink(Ansi& link, Ansi& target) {
+    link = root + "\\linked";
+    target = root + "\\target";
+    fake_.files.AddDirectory(target);
+    fake_.files.AddLink(link, target);
+    return true;
+  }
 
   Synchronization& sync() { return fake_.sync; }
   // Another process owns the mutex `name` from now on, for `ms` milliseconds; then it releases
@@ -175,6 +184,26 @@ class RealSide {
   }
   void HardLink(const Ansi& link, const Ansi& target) {
     ASSERT_TRUE(CreateHardLinkA(link.c_str(), target.c_str(), nullptr)) << GetLastError();
+  }
+  // A symbolic link to a folder, where the system makes one; else the one the build made
+  // (VX_FOLDER_LINK leading to VX_FOLDER_LINK_TARGET: Wine's CreateSymbolicLink makes nothing,
+  // so the build makes a Unix link, which Wine follows as Windows follows a link).
+  bool FolderLink(Ansi& link, Ansi& target) {
+    link = root + "\\linked";
+    target = root + "\\target";
+    if (CreateDirectoryA(target.c_str(), nullptr) &&
+        CreateSymbolicLinkA(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY)) {
+      const DWORD attributes = GetFileAttributesA(link.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return true;
+    }
+    char via[MAX_PATH] = {}, to[MAX_PATH] = {};
+    if (!GetEnvironmentVariableA("VX_FOLDER_LINK", via, MAX_PATH) ||
+        !GetEnvironmentVariableA("VX_FOLDER_LINK_TARGET", to, MAX_PATH))
+      return false;
+    link = via;
+    target = to;
+    return true;
   }
 
   Synchronization& sync() { return real_.sync; }
@@ -595,6 +624,31 @@ TYPED_TEST(OsContract, DoesNotAppendToAFileWithAnotherName) {
     EXPECT_FALSE(file);
   }
   EXPECT_EQ(this->Text(target), "[boot]\r\n");
+}
+
+// A folder on the way that is a link (which a user who owns a folder above may put there) would
+// have the elevated program append to a file elsewhere: neither a new nor an existing file is
+// opened through it, and nothing is made where it leads. By its own path the file is opened.
+TYPED_TEST(OsContract, DoesNotAppendThroughAFolderThatIsALink) {
+  auto& files = this->side.files();
+  Ansi link, target;
+  if (!this->side.FolderLink(link, target)) GTEST_SKIP() << "no folder link can be made here";
+  const Ansi name = "setup-" + Unique() + ".log";
+  std::unique_ptr<AppendedFile> file;
+  EXPECT_EQ(files.OpenForAppending(link + "\\" + name, file), kErrorNotTheFileNamed);
+  EXPECT_FALSE(file);
+  EXPECT_FALSE(this->side.Read(target + "\\" + name)) << "made through the link";
+
+  this->side.Put(target + "\\" + name, "kept");
+  EXPECT_EQ(files.OpenForAppending(link + "\\" + name, file), kErrorNotTheFileNamed);
+  EXPECT_FALSE(file);
+  EXPECT_EQ(this->Text(target + "\\" + name), "kept");
+
+  ASSERT_EQ(files.OpenForAppending(target + "\\" + name, file), kErrorSuccess);
+  EXPECT_EQ(file->Append(B("BOM"), B(" and more")), kErrorSuccess);
+  file.reset();
+  EXPECT_EQ(this->Text(target + "\\" + name), "kept and more");
+  EXPECT_EQ(files.DeleteFile(target + "\\" + name), kErrorSuccess);
 }
 
 // Whether the rights give Everyone, Users or Authenticated Users anything.

@@ -530,6 +530,9 @@ ErrorCode FakeFileSystem::OpenForAppending(const Ansi& path, std::unique_ptr<App
   const Ansi own_name = Key(LexicalPath(path));
   if (auto link = links_.find(own_name); link != links_.end() && !hard_links_.count(own_name))
     return kErrorReparsePoint;
+  // A link in a folder above (a junction, a short name, a drive letter given to a folder) puts
+  // the file elsewhere than the path names: refused before anything is made there.
+  if (!hard_links_.count(own_name) && Key(full) != own_name) return kErrorNotTheFileNamed;
   if (const Entry* entry = Find(full)) {
     if (auto held = HeldError(full); held && !HeldSharingWrites(full)) return *held;
     for (const auto& [name, is_hard] : hard_links_)

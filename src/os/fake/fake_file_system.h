@@ -72,7 +72,9 @@ class FakeFileSystem : public FileSystem {
   ErrorCode RewriteFile(const Ansi& path, const Bytes& data) override;
   // Refused where the file is held without write sharing. A file reached through a link of its
   // own last name (AddLink on the file's path) is a reparse point; one with AddHardLink names
-  // has more than one link.
+  // has more than one link; one reached through a link in a folder above is not the file named
+  // (kErrorNotTheFileNamed), and nothing is made. (A short name, modelled as a link, is refused
+  // too, where Windows takes it as its long name.)
   ErrorCode OpenForAppending(const Ansi& path, std::unique_ptr<AppendedFile>& file) override;
   // A text that is no SDDL of an owner and a DACL: kErrorInvalidParameter.
   ErrorCode CreateDirectoriesWithSecurity(const Ansi& path, const Ansi& sddl) override;

@@ -5,10 +5,6 @@
 namespace vx::os {
 namespace {
 
-constexpr intptr_t kSeErrFileNotFound = 2;
-constexpr intptr_t kSeErrAccessDenied = 5;
-constexpr intptr_t kShellExecuteOpened = 42;
-
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
@@ -128,35 +124,36 @@ void FakeSystem::ExitProcess(uint32_t code) {
   throw ProcessExit(code);
 }
 
-intptr_t FakeLauncher::ShellExecute(const Ansi& verb, const Ansi& file, const Ansi& parameters,
-                                    const Ansi& directory, int show_command) {
-  intptr_t result = kShellExecuteOpened;
-  if (ErrorCode error = faults_.Check("ShellExecute")) {
-    result = error <= 32 ? static_cast<intptr_t>(error) : kSeErrAccessDenied;
-  } else if (file.find("://") == Ansi::npos) {
-    const bool relative = !(file.size() >= 2 && (file[1] == ':' || file[0] == '\\'));
-    const Ansi path = relative && !directory.empty() ? directory + "\\" + file : file;
-    if (!files_.Contents(path)) result = kSeErrFileNotFound;
+ShellRequest FakeLauncher::ShellExecuteAsUser(const Ansi& verb, const Ansi& file,
+                                              const Ansi& parameters, const Ansi& directory,
+                                              int show_command) {
+  static constexpr std::string_view kChain[] = {"CoCreateInstance(ShellWindows)",
+                                                "FindWindowSW",
+                                                "QueryInterface(IServiceProvider)",
+                                                "QueryService(SID_STopLevelBrowser)",
+                                                "QueryActiveShellView",
+                                                "GetItemObject(SVGIO_BACKGROUND)",
+                                                "QueryInterface(IShellFolderViewDual)",
+                                                "get_Application",
+                                                "QueryInterface(IShellDispatch2)",
+                                                "IShellDispatch2::ShellExecute"};
+  for (std::string_view call : kChain) {
+    if (const ErrorCode error = faults_.Check(call, file)) {
+      // HRESULT_FROM_WIN32, where the plan gave a Win32 code.
+      const uint32_t hr = error & 0x80000000u ? error : 0x80070000u | (error & 0xFFFFu);
+      return {static_cast<HResult>(hr), call};
+    }
+    if (call == "FindWindowSW" && !desktop_shell) return {kSFalse, call};
   }
-  launches.push_back({verb, file, parameters, directory, show_command, result});
-  if (on_launch) on_launch(launches.back());
-  return result;
-}
-
-intptr_t FakeLauncher::ShellExecuteAsUser(const Ansi& verb, const Ansi& file,
-                                          const Ansi& parameters, const Ansi& directory,
-                                          int show_command) {
-  if (!desktop_shell || faults_.Check("ShellWindows"))
-    return ShellExecute(verb, file, parameters, directory, show_command);
-  intptr_t result = kShellExecuteOpened;
+  bool found = true;
   if (file.find("://") == Ansi::npos) {
     const bool relative = !(file.size() >= 2 && (file[1] == ':' || file[0] == '\\'));
     const Ansi path = relative && !directory.empty() ? directory + "\\" + file : file;
-    if (!files_.Contents(path)) result = kSeErrAccessDenied;  // the shell refused it
+    found = files_.Contents(path).has_value();
   }
-  launches.push_back({verb, file, parameters, directory, show_command, result, true});
+  launches.push_back({verb, file, parameters, directory, show_command, found});
   if (on_launch) on_launch(launches.back());
-  return result;
+  return {};
 }
 
 ErrorCode FakeProfile::WriteString(const Ansi& section, const Ansi& key, const Ansi& value,

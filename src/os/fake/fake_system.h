@@ -75,29 +75,27 @@ class FakeSystem : public System {
   std::map<ErrorCode, Ansi> messages;
 };
 
-// ShellExecuteA: a document or program is opened when its file exists on the fake disk (a
-// relative name is looked for in `directory`, else in the working folder); a name with "://"
-// is an address and always opens. Every call is recorded with its result: above 32 when it
-// opened, else SE_ERR_FNF (2) for a missing file. Checked with the fault plan as
-// "ShellExecute": an injected error up to 32 is the result, a larger one gives
-// SE_ERR_ACCESSDENIED (5).
-//
-// ShellExecuteAsUser: where `desktop_shell` is true, the desktop's shell takes the request (checked
-// as "ShellWindows", which finds the desktop's shell: an injected error stands for no desktop
-// shell) and opens it as ShellExecute would, recorded `as_user`; without it, ShellExecute.
+// ShellExecuteAsUser: the desktop's shell takes the request when every call of the chain
+// succeeds; each asks the fault plan by its name in ShellRequest::failed_call
+// ("CoCreateInstance(ShellWindows)", "FindWindowSW", "QueryInterface(IServiceProvider)",
+// "QueryService(SID_STopLevelBrowser)", "QueryActiveShellView",
+// "GetItemObject(SVGIO_BACKGROUND)", "QueryInterface(IShellFolderViewDual)", "get_Application",
+// "QueryInterface(IShellDispatch2)", "IShellDispatch2::ShellExecute"). An injected Win32 code
+// becomes its HRESULT; without `desktop_shell` FindWindowSW finds no desktop window (S_FALSE).
+// A request taken is recorded; one that was not starts nothing and is not recorded. The shell
+// opens what it was given later, on its own: a file missing on the fake disk is taken all the
+// same, and recorded with `found` false.
 class FakeLauncher : public Launcher {
  public:
   FakeLauncher(FakeFileSystem& files, FaultPlan& faults) : files_(files), faults_(faults) {}
-  intptr_t ShellExecute(const Ansi& verb, const Ansi& file, const Ansi& parameters,
-                        const Ansi& directory, int show_command) override;
-  intptr_t ShellExecuteAsUser(const Ansi& verb, const Ansi& file, const Ansi& parameters,
-                              const Ansi& directory, int show_command) override;
+  ShellRequest ShellExecuteAsUser(const Ansi& verb, const Ansi& file, const Ansi& parameters,
+                                  const Ansi& directory, int show_command) override;
 
+  // A request the desktop's shell took: started as the signed-in user.
   struct Launch {
     Ansi verb, file, parameters, directory;
     int show_command;
-    intptr_t result;
-    bool as_user = false;  // started by the desktop's shell, as the signed-in user
+    bool found;  // the file named was on the disk
   };
   // Whether a desktop shell runs in the session (Explorer).
   bool desktop_shell = true;

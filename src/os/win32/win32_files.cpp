@@ -1,4 +1,4 @@
-// The Win32 file, registry, profile, launcher, clock and process families, through the A
+// The Win32 file, registry, profile, clock and process families, through the A
 // functions. Every failure reports the call's own code: the registry's return value, or
 // GetLastError where the function documents it.
 #include <windows.h>
@@ -13,6 +13,7 @@
 #include <limits>
 #include <utility>
 
+#include "os/win32/wide_text.h"
 #include "os/win32/win32_os.h"
 
 namespace vx::os {
@@ -81,10 +82,6 @@ class ItemList {
 
 ErrorCode LastError() {
   return GetLastError();
-}
-
-const char* OrNull(const Ansi& text) {
-  return text.empty() ? nullptr : text.c_str();
 }
 
 DWORD Chunk(size_t remaining) {
@@ -480,10 +477,85 @@ class Win32AppendedFile : public AppendedFile {
   FileHandle file_;
 };
 
+// The path of the file or folder a handle has open (GetFinalPathNameByHandleW, links on the way
+// resolved), as a DOS path without the "\\\\?\\" prefix; empty with the error set on failure.
+Utf16 FinalPath(HANDLE handle, ErrorCode& error) {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetFinalPathNameByHandleW(handle, &buffer[0], static_cast<DWORD>(buffer.size()),
+                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) {
+      error = LastError();
+      return {};
+    }
+    if (n < buffer.size()) {
+      buffer.resize(n);
+      break;
+    }
+    buffer.resize(n);
+  }
+  Utf16 path = FromWide(buffer.c_str());
+  if (path.rfind(u"\\\\?\\UNC\\", 0) == 0)
+    path.replace(0, 8, u"\\\\");
+  else if (path.rfind(u"\\\\?\\", 0) == 0)
+    path.erase(0, 4);
+  return path;
+}
+
+// The full path a path names (GetFullPathNameW; its short names made long where they exist).
+// Links are not followed.
+Utf16 FullLongPath(const Utf16& path) {
+  DWORD n = GetFullPathNameW(W(path), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(W(path), n, &full[0], nullptr);
+  full.resize(n);
+  if (const DWORD m = GetLongPathNameW(full.c_str(), nullptr, 0)) {
+    std::wstring long_path(m, L'\0');
+    const DWORD written = GetLongPathNameW(full.c_str(), &long_path[0], m);
+    if (written > 0 && written < m) {
+      long_path.resize(written);
+      full = long_path;
+    }
+  }
+  return FromWide(full.c_str());
+}
+
+bool SamePathText(Utf16 a, Utf16 b) {
+  for (Utf16* text : {&a, &b})
+    if (text->size() > 3 && text->back() == u'\\') text->pop_back();
+  return CompareStringOrdinal(W(a), ClampedLength(a.size()), W(b), ClampedLength(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+// Whether the handle has open what `wanted` (a full path) names: kErrorNotTheFileNamed where a
+// link on the way (a junction, a symbolic link, a mount point, a drive letter given to a folder)
+// leads elsewhere.
+ErrorCode CheckFinalPath(HANDLE handle, const Utf16& wanted) {
+  ErrorCode error = kErrorSuccess;
+  const Utf16 final_path = FinalPath(handle, error);
+  if (error) return error;
+  return SamePathText(final_path, wanted) ? kErrorSuccess : kErrorNotTheFileNamed;
+}
+
 }  // namespace
 
 ErrorCode Win32FileSystem::OpenForAppending(const Ansi& path, std::unique_ptr<AppendedFile>& file) {
   file.reset();
+  // The elevated run appends only to the file it was given: one that a link in a folder above
+  // puts elsewhere is refused. The folder is checked first, so that no file is made through a
+  // link; the file opened is checked again, which also catches a link swapped in meanwhile.
+  const Utf16 full = FullLongPath(AnsiToUtf16(path));
+  const size_t last_separator = full.find_last_of(u"\\/");
+  if (last_separator != Utf16::npos) {
+    const Utf16 folder_path = full.substr(0, last_separator + 1);
+    // A folder that cannot be opened fails the file's own opening below, with its error.
+    FileHandle folder(CreateFileW(W(folder_path), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (folder.valid())
+      if (ErrorCode error = CheckFinalPath(folder.get(), folder_path)) return error;
+  }
   // Append access alone: every write goes to the end, also where another program appends to
   // the same file at the same time. The last name is opened as it is, a link not followed, and
   // every write goes through to the disk.
@@ -497,6 +569,7 @@ ErrorCode Win32FileSystem::OpenForAppending(const Ansi& path, std::unique_ptr<Ap
   if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return kErrorReparsePoint;
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return kErrorAccessDenied;
   if (info.nNumberOfLinks > 1) return kErrorTooManyLinks;
+  if (ErrorCode error = CheckFinalPath(handle.get(), full)) return error;
   file = std::make_unique<Win32AppendedFile>(std::move(handle));
   return kErrorSuccess;
 }
@@ -543,13 +616,6 @@ ErrorCode Win32Profile::Flush(const Ansi& file) {
   SetLastError(ERROR_SUCCESS);
   if (WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str())) return kErrorSuccess;
   return LastError();
-}
-
-intptr_t Win32Launcher::ShellExecute(const Ansi& verb, const Ansi& file, const Ansi& parameters,
-                                     const Ansi& directory, int show_command) {
-  HINSTANCE result = ShellExecuteA(nullptr, OrNull(verb), file.c_str(), OrNull(parameters),
-                                   OrNull(directory), show_command);
-  return reinterpret_cast<intptr_t>(result);
 }
 
 uint32_t Win32Clock::TickCount() const {

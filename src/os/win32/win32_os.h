@@ -98,10 +98,8 @@ class Win32Processes : public Processes {
 
 class Win32Launcher : public Launcher {
  public:
-  intptr_t ShellExecute(const Ansi& verb, const Ansi& file, const Ansi& parameters,
-                        const Ansi& directory, int show_command) override;
-  intptr_t ShellExecuteAsUser(const Ansi& verb, const Ansi& file, const Ansi& parameters,
-                              const Ansi& directory, int show_command) override;
+  ShellRequest ShellExecuteAsUser(const Ansi& verb, const Ansi& file, const Ansi& parameters,
+                                  const Ansi& directory, int show_command) override;
 };
 
 class Win32Clock : public Clock {
