@@ -427,6 +427,20 @@ ErrorCode Win32FileSystem::FileSize(const Ansi& path, uint64_t& size) const {
   return kErrorSuccess;
 }
 
+ErrorCode Win32FileSystem::ReadAttributes(const Ansi& path, uint32_t& attributes) const {
+  const DWORD found = GetFileAttributesA(path.c_str());
+  if (found == INVALID_FILE_ATTRIBUTES) return LastError();
+  attributes = found;
+  return kErrorSuccess;
+}
+
+ErrorCode Win32FileSystem::WriteAttributes(const Ansi& path, uint32_t attributes) {
+  // Windows takes 0 for "none"; FILE_ATTRIBUTE_NORMAL is what it means.
+  if (SetFileAttributesA(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL))
+    return kErrorSuccess;
+  return LastError();
+}
+
 ErrorCode Win32FileSystem::MoveFile(const Ansi& source, const Ansi& target) {
   if (MoveFileExA(source.c_str(), target.c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
