@@ -19,6 +19,8 @@ namespace {
 //   folder|F            the run made the folder F
 //   rights|F|SDDL       the rights of the folder F were these
 //   new|P               no file was at P; the run makes one
+//   security|P|SDDL     the file at P, about to be set aside, has rights of its own (an owner
+//                       and a protected DACL); the undo gives them back once it is put back
 //   backup|P|B          the file at P is copied aside to B ...
 //   saved|P             ... and the copy is complete
 //   key|K               the key K did not exist
@@ -201,6 +203,9 @@ bool IsOwnItem(std::string_view item) {
   if (kind == "rights") return f.size() == 3 && IsFullPath(f[1]) && f[2].starts_with("O:");
   if (kind == "new" || kind == "saved" || kind == "ended") return f.size() == 2 && IsOwnFile(f[1]);
   if (kind == "backup") return f.size() == 3 && IsOwnFile(f[1]) && IsBackupOf(f[2], f[1]);
+  if (kind == "security")
+    return f.size() == 3 && IsOwnFile(f[1]) && f[2].starts_with("O:") &&
+           f[2].find("D:P") != std::string_view::npos;
   if (kind == "value")
     return (f.size() == 4 && f[3] == "-" && IsOwnKey(f[1])) ||
            (f.size() == 5 && IsOwnKey(f[1]) && Number(f[3]) && FromHex(f[4]));
@@ -313,6 +318,8 @@ class Finisher {
       if (code && !failure_) failure_ = u"Failed to set the rights of \"" + Text(f[1]) + u"\"";
     } else if (kind == "new") {
       Check(Delete(os.files, Ansi(f[1])), u"Cannot delete file", f[1]);
+    } else if (kind == "security") {
+      RestoreSecurity(Ansi(f[1]), Ansi(f[2]));
     } else if (kind == "backup") {
       const Ansi path(f[1]), backup(f[2]);
       if (Has(items_, {"saved", f[1]})) {
@@ -349,6 +356,17 @@ class Finisher {
     } else if (kind == "ended") {
       Note(u"The program \"" + Text(f[1]) + u"\" was ended by the setup; it is not started again.");
     }
+  }
+
+  // The file put back gets its own rights again: a copy has those of its folder. Where the owner
+  // cannot be given back (the token may not set another owner), the DACL still is.
+  void RestoreSecurity(const Ansi& path, const Ansi& sddl) {
+    os::FileSystem& files = c_.os.files;
+    if (!files.FileExists(path)) return;
+    if (!files.WriteSecurity(path, sddl)) return;
+    const os::ErrorCode code = files.WriteSecurity(path, sddl.substr(sddl.find("D:")));
+    if (code && !failure_) failure_ = u"Failed to set the rights of \"" + Text(path) + u"\"";
+    if (!code) Note(u"The rights of \"" + Text(path) + u"\" are back, its owner is not.");
   }
 
   // Whether the service `name` is registered with the command line `image`, as the run was
@@ -587,12 +605,20 @@ os::ErrorCode Transaction::KeepFile(const Ansi& path) {
   Ansi backup = path + kBackupSuffix;
   for (int n = 2; n < 100 && files.FileExists(backup); ++n)
     backup = path + kBackupSuffix + DecimalDigits(static_cast<unsigned>(n));
-  // A file that cannot be looked at is taken for missing, as by FileExists.
+  // A file that cannot be looked at is set aside all the same: the copy tells whether it is
+  // there, and it is looked at once more before it is changed.
   uint32_t attributes = 0;
-  if (files.ReadAttributes(path, attributes) || (attributes & os::kAttributeDirectory)) {
+  const os::ErrorCode looked = files.ReadAttributes(path, attributes);
+  if (Gone(looked) && (looked || (attributes & os::kAttributeDirectory))) {
     Write(Item({"new", path}));
     return os::kErrorSuccess;
   }
+  // A copy gets the rights of its folder: rights of the file's own are noted, to be given back.
+  // Where they cannot be read, the file has those of its folder as far as the run can tell.
+  Ansi security;
+  if (!files.ReadSecurity(path, security) && security.starts_with("O:") &&
+      security.find("D:P") != Ansi::npos)
+    Write(Item({"security", path, security}));
   Write(Item({"backup", path, backup}));
   // The copy keeps the file's bytes and attributes; a file gone meanwhile is new.
   const os::ErrorCode code = files.CopyFile(path, backup, true);
@@ -605,6 +631,7 @@ os::ErrorCode Transaction::KeepFile(const Ansi& path) {
     return code;
   }
   Write(Item({"saved", path}));
+  if (looked && files.ReadAttributes(path, attributes)) attributes = 0;
   // A read-only file is replaced like any other: the one put back by the undo is its copy,
   // read-only again.
   if (attributes & os::kAttributeReadOnly) {

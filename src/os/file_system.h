@@ -113,7 +113,9 @@ class FileSystem {
   // entries included.
   virtual ErrorCode ReadSecurity(const Ansi& path, Ansi& sddl) const = 0;
   // SetNamedSecurityInfoA: sets the DACL of `sddl` (protected or not as its flags say) and,
-  // where it names one, the owner.
+  // where it names one, the owner; for that step SeRestorePrivilege and SeTakeOwnershipPrivilege
+  // are enabled where the token has them (another owner than the caller's own needs them). An
+  // owner that cannot be set fails the whole call (kErrorInvalidOwner, kErrorAccessDenied).
   virtual ErrorCode WriteSecurity(const Ansi& path, const Ansi& sddl) = 0;
 };
 

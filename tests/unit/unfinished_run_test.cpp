@@ -167,6 +167,30 @@ TEST_F(Setups, ReadOnlyFilesAreUpdatedAndPutBackAsTheyWere) {
   EXPECT_FALSE(fake_.files.FileExists("C:\\S\\Vexora.exe.vxbak"));
 }
 
+// A file with rights of its own gets them back when a failed update puts it back; an owner the
+// token may not set (no restore privilege) stays the folder's, and the log says so.
+TEST_F(Setups, AFilePutBackHasItsOwnRightsAgain) {
+  constexpr char kUac[] = "C:\\S\\accounts\\Admin.uac";
+  constexpr char kNarrowed[] = "O:SYD:PAI(A;;FA;;;SY)(A;;FA;;;BA)";
+  const std::string update = std::string(kUpdate) + "-systemService -password pw ";
+  ASSERT_EQ(Start(update), 0);
+  fake_.files.SetSecurity(kUac, kNarrowed);
+  Payload("2");
+  for (const bool privileged : {true, false}) {
+    SCOPED_TRACE(privileged ? "an administrator's token" : "a token without the privilege");
+    fake_.files.restore_privilege = privileged;
+    fake_.faults.Clear();
+    fake_.faults.FailCall("CopyFile", os::kErrorDiskFull, 1, "C:\\A\\LICENSE.htm");
+    EXPECT_EQ(Start(update), 1603);
+    EXPECT_EQ(fake_.files.Security(kUac),
+              privileged ? kNarrowed : "O:BAD:PAI(A;;FA;;;SY)(A;;FA;;;BA)");
+    EXPECT_EQ(Log().find("\"C:\\S\\accounts\\Admin.uac\" are back, its owner is not") ==
+                  std::string::npos,
+              privileged)
+        << Log();
+  }
+}
+
 // A journal holds one run: items of another run after the first run's are never acted on.
 TEST_F(Setups, OnlyTheFirstRunsItemsOfAJournalAreUndone) {
   fake_.files.AddFile("C:\\S\\Vexora.exe", "half copied");

@@ -322,6 +322,7 @@ ErrorCode FakeFileSystem::WriteSecurity(const Ansi& path, const Ansi& sddl) {
   Entry* entry = Find(full);
   if (!entry) return MissingError(full);
   auto [owner, dacl] = SplitDescriptor(sddl);
+  if (!owner.empty() && owner != "O:BA" && !restore_privilege) return kErrorInvalidOwner;
   if (owner.empty()) owner = SplitDescriptor(EffectiveSecurity(full)).first;
   // An unprotected DACL keeps what the parent passes on: without entries of its own, the
   // parent's rights are the file's again.

@@ -132,6 +132,10 @@ class FakeFileSystem : public FileSystem {
 
   // The process's working folder, without a trailing backslash. Not created by itself.
   Ansi current_directory = "C:\\Setup";
+  // Whether the process's token holds SeRestorePrivilege (an administrator's does): without it,
+  // WriteSecurity refuses an owner other than Administrators (the caller's own) with
+  // kErrorInvalidOwner and changes nothing.
+  bool restore_privilege = true;
   // Bytes the disk may still take in all; a write beyond it fails with kErrorDiskFull after
   // writing what fitted. Deleting, truncating or replacing a file gives its bytes back.
   size_t free_space = static_cast<size_t>(-1);
