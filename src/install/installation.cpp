@@ -103,7 +103,7 @@ class Run {
     // Another run of the setup finishes first; given back however this run ends.
     const RunLock lock(os_, c_.app);
     // What a run that was killed left half done is undone before anything else.
-    FinishUnfinishedRunLocked(c_);
+    FinishUnfinishedRunLocked(c_, lock);
     try {
       CheckDestinations();
       CheckPayload();

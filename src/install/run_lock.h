@@ -10,7 +10,9 @@
 // A lock that cannot be had (the mutex cannot be created or opened, or the wait fails) does not
 // stop the installation: the run goes on without it, as every setup did before there was a
 // lock. Refusing to install because of a lock would turn a rare race into a sure failure, and
-// a run that goes on alone is still right whenever no other run happens to be working.
+// a run that goes on alone is still right whenever no other run happens to be working. What it
+// never does without the lock is act on a journal it finds (see transaction.h): that may be the
+// journal of a run that is working right now.
 #pragma once
 
 #include <memory>
@@ -34,9 +36,14 @@ class RunLock {
 
   // Whether the run owns the mutex; false when it goes on without the lock.
   bool held() const { return mutex_ != nullptr; }
+  // Why it does not: kErrorInvalidOwner where another user's process made an object of that
+  // name (a squatter, or a setup of another user's that must not be trusted), or the system's
+  // error. kErrorSuccess where it is held.
+  os::ErrorCode error() const { return error_; }
 
  private:
   std::unique_ptr<os::HeldMutex> mutex_;
+  os::ErrorCode error_ = os::kErrorSuccess;
 };
 
 }  // namespace vx::install

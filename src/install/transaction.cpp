@@ -14,10 +14,13 @@ namespace vx::install {
 namespace {
 
 // The journal's work items, one line each, fields separated by '|' (which no path, key or
-// value name of the run holds):
+// value name of the run holds). Each is stored with the run's identifier in front ("<run>|"):
+// the items of the run that wrote item 1 are the journal, anything else is passed over.
 //   folder|F            the run made the folder F
 //   rights|F|SDDL       the rights of the folder F were these
 //   new|P               no file was at P; the run makes one
+//   security|P|SDDL     the file at P, about to be set aside, has rights of its own (an owner
+//                       and a protected DACL); the undo gives them back once it is put back
 //   backup|P|B          the file at P is copied aside to B ...
 //   saved|P             ... and the copy is complete
 //   key|K               the key K did not exist
@@ -29,6 +32,9 @@ namespace {
 //   remove|S            the service S is to be removed once the run has succeeded
 //   ended|P             the program P is about to be ended
 //   commit              the run has succeeded; what is left is its commit
+//
+// The leftovers (kLeftoversKey) are files, one a value, that a commit could not delete:
+//   leftover|P          the file P (a copy set aside or a staging file) is to be deleted
 constexpr char kSeparator = '|';
 constexpr char kBackupSuffix[] = ".vxbak";
 constexpr char kStagingSuffix[] = ".vxnew";
@@ -160,6 +166,17 @@ bool IsOwnFile(std::string_view path) {
 }
 
 // The name a file of the run's is set aside under: its own with the suffix and maybe a number.
+bool IsBackupOf(std::string_view backup, std::string_view path);
+
+// A file the run sets aside or writes under a staging name: what a commit may leave over.
+bool IsOwnLeftover(std::string_view path) {
+  const Ansi upper = Upper(path);
+  const size_t at = upper.rfind(Upper(kBackupSuffix));
+  if (at != Ansi::npos && IsOwnFile(path.substr(0, at)) && IsBackupOf(path, path.substr(0, at)))
+    return true;
+  return upper.rfind(Upper(kStagingSuffix)) != Ansi::npos && IsOwnFile(path);
+}
+
 bool IsBackupOf(std::string_view backup, std::string_view path) {
   if (backup.size() <= path.size() || Upper(backup.substr(0, path.size())) != Upper(path))
     return false;
@@ -186,6 +203,9 @@ bool IsOwnItem(std::string_view item) {
   if (kind == "rights") return f.size() == 3 && IsFullPath(f[1]) && f[2].starts_with("O:");
   if (kind == "new" || kind == "saved" || kind == "ended") return f.size() == 2 && IsOwnFile(f[1]);
   if (kind == "backup") return f.size() == 3 && IsOwnFile(f[1]) && IsBackupOf(f[2], f[1]);
+  if (kind == "security")
+    return f.size() == 3 && IsOwnFile(f[1]) && f[2].starts_with("O:") &&
+           f[2].find("D:P") != std::string_view::npos;
   if (kind == "value")
     return (f.size() == 4 && f[3] == "-" && IsOwnKey(f[1])) ||
            (f.size() == 5 && IsOwnKey(f[1]) && Number(f[3]) && FromHex(f[4]));
@@ -205,6 +225,29 @@ bool Gone(os::ErrorCode code) {
          code == os::kErrorPathNotFound || code == os::kErrorInvalidName;
 }
 
+// The read-only attribute of the file at `path` cleared, where Windows refused a change to it
+// (`code`) because of it: whether it was (the change may then be tried again).
+bool ClearedReadOnly(os::FileSystem& files, os::ErrorCode code, const Ansi& path) {
+  uint32_t attributes = 0;
+  return code == os::kErrorAccessDenied && !files.ReadAttributes(path, attributes) &&
+         (attributes & os::kAttributeReadOnly) &&
+         !files.WriteAttributes(path, attributes & ~os::kAttributeReadOnly);
+}
+
+// DeleteFile, read-only or not.
+os::ErrorCode Delete(os::FileSystem& files, const Ansi& path) {
+  os::ErrorCode code = files.DeleteFile(path);
+  if (ClearedReadOnly(files, code, path)) code = files.DeleteFile(path);
+  return code;
+}
+
+// MoveFile onto a file that may be read-only.
+os::ErrorCode MoveOnto(os::FileSystem& files, const Ansi& source, const Ansi& target) {
+  os::ErrorCode code = files.MoveFile(source, target);
+  if (ClearedReadOnly(files, code, target)) code = files.MoveFile(source, target);
+  return code;
+}
+
 // Carries out the undo or the commit of a list of work items.
 class Finisher {
  public:
@@ -219,14 +262,15 @@ class Finisher {
   }
 
   // The commit: the copies set aside deleted, the service to be removed removed, a stopped one
-  // started again. Whether everything was done.
-  bool Commit() {
+  // started again. The files that could not be deleted (another program holds them) are added
+  // to `leftovers`.
+  void Commit(std::vector<Ansi>& leftovers) {
     for (const Ansi& item : items_) {
       const std::vector<std::string_view> f = Fields(item);
       if (f[0] == "backup" && Has(items_, {"saved", f[1]})) {
-        Check(c_.os.files.DeleteFile(Ansi(f[2])), u"Cannot delete file", f[2]);
+        if (!Gone(Delete(c_.os.files, Ansi(f[2])))) leftovers.emplace_back(f[2]);
       } else if (f[0] == "new" && Upper(NameOf(f[1])).find(Upper(kStagingSuffix)) != Ansi::npos) {
-        Check(DeleteIfThere(Ansi(f[1])), u"Cannot delete file", f[1]);
+        if (!Gone(DeleteIfThere(Ansi(f[1])))) leftovers.emplace_back(f[1]);
       } else if (f[0] == "remove" && c_.services) {
         try {
           // A running service is only marked for deletion; the system removes it when it stops.
@@ -237,7 +281,6 @@ class Finisher {
       }
     }
     RestartStoppedServices();
-    return !failure_;
   }
 
  private:
@@ -258,7 +301,7 @@ class Finisher {
 
   os::ErrorCode DeleteIfThere(const Ansi& path) {
     if (!c_.os.files.FileExists(path)) return os::kErrorSuccess;
-    return c_.os.files.DeleteFile(path);
+    return Delete(c_.os.files, path);
   }
 
   void UndoItem(const Ansi& item) {
@@ -274,24 +317,28 @@ class Finisher {
       const os::ErrorCode code = os.files.WriteSecurity(Ansi(f[1]), Ansi(f[2]));
       if (code && !failure_) failure_ = u"Failed to set the rights of \"" + Text(f[1]) + u"\"";
     } else if (kind == "new") {
-      Check(os.files.DeleteFile(Ansi(f[1])), u"Cannot delete file", f[1]);
+      Check(Delete(os.files, Ansi(f[1])), u"Cannot delete file", f[1]);
+    } else if (kind == "security") {
+      RestoreSecurity(Ansi(f[1]), Ansi(f[2]));
     } else if (kind == "backup") {
       const Ansi path(f[1]), backup(f[2]);
       if (Has(items_, {"saved", f[1]})) {
         // Gone already: put back by an undo before this one.
         if (!os.files.FileExists(backup)) return;
-        const os::ErrorCode moved = os.files.MoveFile(backup, path);
+        // A file the run installed read-only gives way; the one put back has its own
+        // attributes again, which its copy kept.
+        const os::ErrorCode moved = MoveOnto(os.files, backup, path);
         // A file in use cannot have been changed by the run (a program whose question was
         // answered Abort): it is the kept one still, and the copy set aside goes.
         os::Bytes now, kept;
         if ((moved == os::kErrorAccessDenied || moved == os::kErrorSharingViolation) &&
             !os.files.ReadFile(path, now) && !os.files.ReadFile(backup, kept) && now == kept)
-          Check(os.files.DeleteFile(backup), u"Cannot delete file", backup);
+          Check(Delete(os.files, backup), u"Cannot delete file", backup);
         else
           Check(moved, u"Cannot create file", path);
       } else {
         // Cut short before it was complete: the file itself was not changed yet.
-        Check(os.files.DeleteFile(backup), u"Cannot delete file", backup);
+        Check(Delete(os.files, backup), u"Cannot delete file", backup);
       }
     } else if (kind == "value") {
       UndoValue(f);
@@ -309,6 +356,17 @@ class Finisher {
     } else if (kind == "ended") {
       Note(u"The program \"" + Text(f[1]) + u"\" was ended by the setup; it is not started again.");
     }
+  }
+
+  // The file put back gets its own rights again: a copy has those of its folder. Where the owner
+  // cannot be given back (the token may not set another owner), the DACL still is.
+  void RestoreSecurity(const Ansi& path, const Ansi& sddl) {
+    os::FileSystem& files = c_.os.files;
+    if (!files.FileExists(path)) return;
+    if (!files.WriteSecurity(path, sddl)) return;
+    const os::ErrorCode code = files.WriteSecurity(path, sddl.substr(sddl.find("D:")));
+    if (code && !failure_) failure_ = u"Failed to set the rights of \"" + Text(path) + u"\"";
+    if (!code) Note(u"The rights of \"" + Text(path) + u"\" are back, its owner is not.");
   }
 
   // Whether the service `name` is registered with the command line `image`, as the run was
@@ -387,9 +445,114 @@ void RemoveJournal(const InstallationContext& c) {
   JournalRegistry(c).RemoveKey(kJournalKey);
 }
 
+Utf16 JournalPlace() {
+  return Utf16(u"HKEY_LOCAL_MACHINE\\") + AsciiToUtf16(kJournalKey);
+}
+
+// What an undo that could not be completed tells, after the step that failed: where its
+// journal stays and what the administrator can do about it.
+Utf16 StuckUndoText(const Utf16& failure) {
+  return failure + u" The changes not undone are kept in the setup's journal (" + JournalPlace() +
+         u"): end the program that holds the file, then run the setup again; it completes the "
+         u"undo before anything else.";
+}
+
+// An identifier no other run has: the local time, the tick count and a number of the process's
+// own.
+Ansi NewRunId(const os::Os& os) {
+  static unsigned runs = 0;
+  const os::LocalTime t = os.clock.Now();
+  Ansi id;
+  for (unsigned part : {unsigned{t.year}, unsigned{t.month}, unsigned{t.day}, unsigned{t.hour},
+                        unsigned{t.minute}, unsigned{t.second}, unsigned{t.milliseconds}}) {
+    id += DecimalDigits(part);
+    id += '.';
+  }
+  id += DecimalDigits(os.clock.TickCount());
+  id += '.';
+  id += DecimalDigits(++runs);
+  return id;
+}
+
+// The values "1", "2", ... of `key` up to the first that is missing.
+std::vector<Ansi> ReadNumbered(const os::RegistryKey& key) {
+  std::vector<Ansi> values;
+  for (unsigned n = 1;; ++n) {
+    Ansi value;
+    if (key.ReadString(DecimalDigits(n), value)) return values;
+    values.push_back(std::move(value));
+  }
+}
+
+// Writes the key `path` anew with the values "1", "2", ... (none: the key is removed). Whether
+// it worked.
+bool WriteNumbered(os::Registry& registry, const char* path, const std::vector<Ansi>& values) {
+  const os::ErrorCode removed = registry.RemoveKey(path);
+  if (!Gone(removed)) return false;
+  if (values.empty()) return true;
+  std::unique_ptr<os::RegistryKey> key;
+  if (registry.CreateKey(path, kJournalAccess, key)) return false;
+  for (size_t i = 0; i < values.size(); ++i)
+    if (key->WriteString(DecimalDigits(i + 1), values[i])) return false;
+  return true;
+}
+
+// Adds `files` to the leftovers of earlier commits. Whether they are noted.
+bool NoteLeftovers(const InstallationContext& c, const std::vector<Ansi>& files) {
+  if (files.empty()) return true;
+  os::Registry& registry = JournalRegistry(c);
+  std::vector<Ansi> all;
+  std::unique_ptr<os::RegistryKey> key;
+  if (!registry.OpenKey(kLeftoversKey, os::kKeyRead, key)) all = ReadNumbered(*key);
+  key.reset();
+  for (const Ansi& file : files) {
+    const Ansi item = Item({"leftover", file});
+    if (std::find(all.begin(), all.end(), item) == all.end()) all.push_back(item);
+  }
+  const bool noted = WriteNumbered(registry, kLeftoversKey, all);
+  if (InstallationLog* log = c.unattended.log)
+    for (const Ansi& file : files)
+      log->Note(noted ? "Leftover" : "Error",
+                (noted ? u"Kept for a later setup to delete (another program holds it): "
+                       : u"Cannot note the file for a later setup to delete: ") +
+                    c.os.locale.FromAnsi(file));
+  return noted;
+}
+
+// Deletes what earlier commits left over, where it can now; the rest stays noted.
+void DeleteLeftovers(const InstallationContext& c) {
+  os::Registry& registry = JournalRegistry(c);
+  std::unique_ptr<os::RegistryKey> key;
+  if (registry.OpenKey(kLeftoversKey, os::kKeyRead, key)) return;
+  const std::vector<Ansi> items = ReadNumbered(*key);
+  key.reset();
+  InstallationLog* log = c.unattended.log;
+  std::vector<Ansi> kept;
+  for (const Ansi& item : items) {
+    const std::vector<std::string_view> f = Fields(item);
+    if (f.size() != 2 || f[0] != "leftover" || !IsOwnLeftover(f[1])) {
+      if (log)
+        log->Note("Leftover",
+                  u"Passed over, not one of the setup's own files: " + c.os.locale.FromAnsi(item));
+      continue;
+    }
+    const Ansi path(f[1]);
+    const os::ErrorCode code =
+        c.os.files.FileExists(path) ? Delete(c.os.files, path) : os::kErrorSuccess;
+    if (!Gone(code)) kept.push_back(item);
+    if (log)
+      log->Note("Leftover", (Gone(code) ? u"Deleted: " : u"Still held, kept for later: ") +
+                                c.os.locale.FromAnsi(path));
+  }
+  if (kept.size() != items.size() && !WriteNumbered(registry, kLeftoversKey, kept) && log)
+    log->Note("Error", u"Cannot note the leftovers of an earlier setup anew: " +
+                           AsciiToUtf16(kLeftoversKey));
+}
+
 }  // namespace
 
-Transaction::Transaction(const InstallationContext& context) : c_(context) {}
+Transaction::Transaction(const InstallationContext& context)
+    : c_(context), run_(NewRunId(context.os)) {}
 
 Transaction::~Transaction() = default;
 
@@ -403,7 +566,7 @@ void Transaction::Write(const Ansi& item) {
       throw Error(u"Failed to set data for '" + c_.os.locale.FromAnsi(name) + u"'");
     }
   }
-  if (journal_->WriteString(name, item)) {
+  if (journal_->WriteString(name, run_ + kSeparator + item)) {
     journal_failed_ = true;
     throw Error(u"Failed to set data for '" + c_.os.locale.FromAnsi(name) + u"'");
   }
@@ -442,10 +605,20 @@ os::ErrorCode Transaction::KeepFile(const Ansi& path) {
   Ansi backup = path + kBackupSuffix;
   for (int n = 2; n < 100 && files.FileExists(backup); ++n)
     backup = path + kBackupSuffix + DecimalDigits(static_cast<unsigned>(n));
-  if (!files.FileExists(path)) {
+  // A file that cannot be looked at is set aside all the same: the copy tells whether it is
+  // there, and it is looked at once more before it is changed.
+  uint32_t attributes = 0;
+  const os::ErrorCode looked = files.ReadAttributes(path, attributes);
+  if (Gone(looked) && (looked || (attributes & os::kAttributeDirectory))) {
     Write(Item({"new", path}));
     return os::kErrorSuccess;
   }
+  // A copy gets the rights of its folder: rights of the file's own are noted, to be given back.
+  // Where they cannot be read, the file has those of its folder as far as the run can tell.
+  Ansi security;
+  if (!files.ReadSecurity(path, security) && security.starts_with("O:") &&
+      security.find("D:P") != Ansi::npos)
+    Write(Item({"security", path, security}));
   Write(Item({"backup", path, backup}));
   // The copy keeps the file's bytes and attributes; a file gone meanwhile is new.
   const os::ErrorCode code = files.CopyFile(path, backup, true);
@@ -458,6 +631,14 @@ os::ErrorCode Transaction::KeepFile(const Ansi& path) {
     return code;
   }
   Write(Item({"saved", path}));
+  if (looked && files.ReadAttributes(path, attributes)) attributes = 0;
+  // A read-only file is replaced like any other: the one put back by the undo is its copy,
+  // read-only again.
+  if (attributes & os::kAttributeReadOnly) {
+    if (const os::ErrorCode cleared =
+            files.WriteAttributes(path, attributes & ~os::kAttributeReadOnly))
+      return cleared;
+  }
   return os::kErrorSuccess;
 }
 
@@ -511,7 +692,11 @@ void Transaction::Commit() {
   }
   Write("commit");
   journal_.reset();
-  if (Finisher(c_, items_).Commit()) RemoveJournal(c_);
+  // What cannot be deleted now is noted apart, for a later setup: the journal goes, so that no
+  // later run ever finds this run's items.
+  std::vector<Ansi> leftovers;
+  Finisher(c_, items_).Commit(leftovers);
+  if (NoteLeftovers(c_, leftovers)) RemoveJournal(c_);
   items_.clear();
   journal_made_ = false;
 }
@@ -521,8 +706,9 @@ std::optional<Utf16> Transaction::Undo() {
   journal_.reset();
   const std::optional<Utf16> failure = Finisher(c_, items_).Undo();
   if (failure) {
-    if (c_.unattended.log) c_.unattended.log->Note("Error", *failure);
-    return failure;
+    const Utf16 text = StuckUndoText(*failure);
+    if (c_.unattended.log) c_.unattended.log->Note("Error", text);
+    return text;
   }
   RemoveJournal(c_);
   items_.clear();
@@ -538,15 +724,46 @@ Ansi Transaction::StagingName(const Ansi& path) {
 
 void FinishUnfinishedRun(const InstallationContext& context) {
   std::unique_ptr<os::RegistryKey> key;
-  if (JournalRegistry(context).OpenKey(kJournalKey, os::kKeyRead, key) == os::kErrorFileNotFound)
+  if (JournalRegistry(context).OpenKey(kJournalKey, os::kKeyRead, key) == os::kErrorFileNotFound &&
+      JournalRegistry(context).OpenKey(kLeftoversKey, os::kKeyRead, key) == os::kErrorFileNotFound)
     return;
   key.reset();
   const RunLock lock(context.os, context.app);
-  FinishUnfinishedRunLocked(context);
+  FinishUnfinishedRunLocked(context, lock);
 }
 
-void FinishUnfinishedRunLocked(const InstallationContext& context) {
-  os::Os& os = context.os;
+namespace {
+
+// The journal's items (`key`), of the run that wrote its first item.
+std::vector<Ansi> ReadJournal(const InstallationContext& context, const os::RegistryKey& key) {
+  InstallationLog* log = context.unattended.log;
+  std::vector<Ansi> items;
+  std::string_view run;
+  const std::vector<Ansi> values = ReadNumbered(key);
+  for (const Ansi& value : values) {
+    const size_t at = value.find(kSeparator);
+    const std::string_view id = std::string_view(value).substr(0, at);
+    if (run.empty()) run = id;
+    const std::string_view item =
+        at == Ansi::npos ? std::string_view() : std::string_view(value).substr(at + 1);
+    if (id != run || item.empty()) {
+      // Another run's: the journal ends here.
+      if (log)
+        log->Note("Unfinished run",
+                  u"Passed over, written by another run: " + context.os.locale.FromAnsi(value));
+      break;
+    }
+    if (IsOwnItem(item)) {
+      items.emplace_back(item);
+    } else if (log) {
+      log->Note("Unfinished run", u"Passed over, not one of the setup's own changes: " +
+                                      context.os.locale.FromAnsi(value));
+    }
+  }
+  return items;
+}
+
+void FinishJournal(const InstallationContext& context, const RunLock& lock) {
   InstallationLog* log = context.unattended.log;
   std::vector<Ansi> items;
   {
@@ -555,30 +772,50 @@ void FinishUnfinishedRunLocked(const InstallationContext& context) {
     if (opened == os::kErrorFileNotFound) return;
     // A journal that is there but cannot be read is not written over by a new run.
     if (opened) throw Error(u"Failed to get data for '1'");
-    for (unsigned n = 1;; ++n) {
-      Ansi item;
-      if (key->ReadString(DecimalDigits(n), item)) break;
-      if (IsOwnItem(item)) {
-        items.push_back(std::move(item));
-      } else if (log) {
-        log->Note("Unfinished run",
-                  u"Passed over, not one of the setup's own changes: " + os.locale.FromAnsi(item));
-      }
+    if (!lock.held()) {
+      // Its run may be working right now: undoing it would undo a live run.
+      Utf16 text = u"Another setup may be running: the lock \"" + AsciiToUtf16(kRunMutexName);
+      text += lock.error() == os::kErrorInvalidOwner ? u"\" belongs to another user's program"
+                                                     : u"\" cannot be had";
+      text += u", and the journal of a setup's changes (" + JournalPlace() +
+              u") is there. The setup leaves both alone: end the other setup (or the program "
+              u"that holds the lock), then run the setup again.";
+      throw Error(text);
     }
+    items = ReadJournal(context, *key);
   }
   const bool committing = Has(items, {"commit"});
   if (log)
     log->Note("Unfinished run",
-              committing ? u"a setup was ended while it completed its changes; completing them"
-                         : u"a setup was ended before it completed; undoing its changes");
+              committing
+                  ? u"an earlier setup succeeded but had not finished deleting what it set "
+                    u"aside; finishing that"
+                  : u"an earlier setup stopped before it completed its changes; undoing them");
   Finisher finisher(context, items);
   if (committing) {
-    if (!finisher.Commit()) return;  // the journal stays for the next run
+    std::vector<Ansi> leftovers;
+    finisher.Commit(leftovers);
+    if (!NoteLeftovers(context, leftovers))
+      throw Error(u"Cannot note the files an earlier setup left over in HKEY_LOCAL_MACHINE\\" +
+                  AsciiToUtf16(kLeftoversKey) + u"; its journal (" + JournalPlace() +
+                  u") stays for the next setup.");
   } else if (const std::optional<Utf16> failure = finisher.Undo()) {
-    throw Error(*failure);
+    throw Error(StuckUndoText(*failure));
   }
   RemoveJournal(context);
   if (log) log->Note("Unfinished run", u"done");
+}
+
+}  // namespace
+
+void FinishUnfinishedRunLocked(const InstallationContext& context, const RunLock& lock) {
+  try {
+    FinishJournal(context, lock);
+    if (lock.held()) DeleteLeftovers(context);
+  } catch (const Error& e) {
+    if (context.unattended.log) context.unattended.log->Note("Error", e.message());
+    throw;
+  }
 }
 
 }  // namespace vx::install

@@ -10,10 +10,17 @@
 // the run has succeeded, as does the deletion of the copies set aside (the commit).
 //
 // The journal lives under HKEY_LOCAL_MACHINE (kJournalKey), where only administrators can
-// write: one value per work item, named by its number from 1 on. A run that was killed leaves it
-// behind; the next setup finds it before it looks at anything else, undoes it (or completes the
-// commit that was under way) and removes it. Work items read back are checked against the
-// setup's own targets before anything is done with them.
+// write: one value per work item, named by its number from 1 on, each with the run's own
+// identifier in front. It holds one run's items only: the run removes it when it ends, and a run
+// that was killed (or whose undo failed) leaves it behind; the next setup finds it before it
+// looks at anything else, under the run lock, undoes it (or completes the commit that was under
+// way) and removes it, and a setup that cannot do that does not go on. Items of another run than
+// the one that wrote the first are never acted on, and work items read back are checked against
+// the setup's own targets before anything is done with them.
+//
+// A commit never leaves its journal for a file it cannot delete (a copy set aside that another
+// program holds open): such files are noted apart, in kLeftoversKey, as files to delete and
+// nothing else, and a later setup deletes them when it can.
 #pragma once
 
 #include <memory>
@@ -28,6 +35,7 @@
 namespace vx::install {
 
 inline constexpr char kJournalKey[] = "Software\\Vexora Suite setup journal";
+inline constexpr char kLeftoversKey[] = "Software\\Vexora Suite setup leftovers";
 
 class Transaction {
  public:
@@ -74,11 +82,12 @@ class Transaction {
   bool JournalFailed() const { return journal_failed_; }
 
   // The run has succeeded: the copies set aside are deleted, a service to be removed is removed,
-  // a stopped one started again, and the journal is removed. What cannot be done stays in the
-  // journal for the next run to complete; the run has succeeded all the same.
+  // a stopped one started again, and the journal is removed. A file that cannot be deleted is
+  // noted among the leftovers; the run has succeeded all the same.
   void Commit();
-  // Undoes every change in reverse order. The message of the first step that failed, if one did:
-  // the journal then stays for the next run (the steps that worked are repeated harmlessly).
+  // Undoes every change in reverse order. The message of the first step that failed, if one did,
+  // with where the journal is and what the administrator can do: the journal then stays for the
+  // next run (the steps that worked are repeated harmlessly).
   std::optional<Utf16> Undo();
   // A name beside `path` that no file has yet, for the new text of the file: "<path>.vxnew",
   // numbered where that is taken. Noted as new.
@@ -88,6 +97,7 @@ class Transaction {
   void Write(const Ansi& item);
 
   const InstallationContext& c_;
+  const Ansi run_;  // the run's identifier, in front of each of its items
   std::vector<Ansi> items_;
   std::set<Ansi> kept_;  // the files kept, by upper-cased path
   std::unique_ptr<os::RegistryKey> journal_;
@@ -99,11 +109,14 @@ class Transaction {
 Ansi FreeStagingName(const os::FileSystem& files, const Ansi& path);
 
 // Finishes the run a killed setup left behind, if there is one: under the run lock, its journal
-// is undone (or its commit completed) and removed. Raises vx::Error when an undo step fails; the
-// journal then stays for the next run.
+// is undone (or its commit completed) and removed, and the leftovers of earlier commits are
+// deleted where they can be. Raises vx::Error (logged as an error) when an undo step fails (the
+// journal then stays for the next run), and when there is a journal but the run lock is not
+// held: it may be the journal of a run working right now, and is left alone.
 void FinishUnfinishedRun(const InstallationContext& context);
 
-// The same, for a caller that holds the run lock already.
-void FinishUnfinishedRunLocked(const InstallationContext& context);
+// The same, for a caller that has taken the run lock already (`lock`, held or not).
+class RunLock;
+void FinishUnfinishedRunLocked(const InstallationContext& context, const RunLock& lock);
 
 }  // namespace vx::install

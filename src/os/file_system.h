@@ -20,6 +20,10 @@ namespace vx::os {
 
 using Bytes = std::vector<uint8_t>;
 
+// FILE_ATTRIBUTE_READONLY and FILE_ATTRIBUTE_DIRECTORY.
+inline constexpr uint32_t kAttributeReadOnly = 0x1;
+inline constexpr uint32_t kAttributeDirectory = 0x10;
+
 // A file kept open for appending (see FileSystem::OpenForAppending); closed when it goes.
 class AppendedFile {
  public:
@@ -39,6 +43,12 @@ class FileSystem {
   virtual bool DirectoryExists(const Ansi& path) const = 0;
   // GetFileAttributesExA: the size in bytes of the file.
   virtual ErrorCode FileSize(const Ansi& path, uint64_t& size) const = 0;
+  // GetFileAttributesA: the attribute bits (FILE_ATTRIBUTE_*) of the file or folder.
+  virtual ErrorCode ReadAttributes(const Ansi& path, uint32_t& attributes) const = 0;
+  // SetFileAttributesA. Windows refuses to delete a read-only file, to rename another onto it,
+  // to copy over it and to open it for writing (kErrorAccessDenied): the attribute is cleared
+  // first where such a file is to be replaced, and set again where it is put back.
+  virtual ErrorCode WriteAttributes(const Ansi& path, uint32_t attributes) = 0;
   // GetFullPathNameA: the full path that a path names, a relative one taken from the working
   // folder ("." and ".." resolved, "/" made "\\", the trailing dots and blanks of the last name
   // dropped; links are not followed). The text unchanged where the system cannot tell.
@@ -107,7 +117,9 @@ class FileSystem {
   // entries included.
   virtual ErrorCode ReadSecurity(const Ansi& path, Ansi& sddl) const = 0;
   // SetNamedSecurityInfoA: sets the DACL of `sddl` (protected or not as its flags say) and,
-  // where it names one, the owner.
+  // where it names one, the owner; for that step SeRestorePrivilege and SeTakeOwnershipPrivilege
+  // are enabled where the token has them (another owner than the caller's own needs them). An
+  // owner that cannot be set fails the whole call (kErrorInvalidOwner, kErrorAccessDenied).
   virtual ErrorCode WriteSecurity(const Ansi& path, const Ansi& sddl) = 0;
 };
 

@@ -47,6 +47,14 @@ class RecordingOs::Files : public FileSystem {
   ErrorCode FileSize(const Ansi& path, uint64_t& size) const override {
     return inner_.FileSize(path, size);
   }
+  ErrorCode ReadAttributes(const Ansi& path, uint32_t& attributes) const override {
+    return inner_.ReadAttributes(path, attributes);
+  }
+  ErrorCode WriteAttributes(const Ansi& path, uint32_t attributes) override {
+    const ErrorCode result = inner_.WriteAttributes(path, attributes);
+    r_.Record("Set attributes", {path, " to ", DecimalDigits(attributes)}, result);
+    return result;
+  }
   Ansi FullPathName(const Ansi& path) const override { return inner_.FullPathName(path); }
   bool SameFile(const Ansi& a, const Ansi& b) const override { return inner_.SameFile(a, b); }
   ErrorCode ReadFile(const Ansi& path, Bytes& data) const override {

@@ -152,7 +152,7 @@ int RunSetup(std::string_view command_line, os::Os& machine, ui::Application& ap
       if (deployment.password_file_error) throw Error(*deployment.password_file_error);
       main->FinishUnfinishedRun();
     } catch (const Error& e) {
-      if (log) log->Note("Error", e.message());
+      // The log has it already.
       if (!unattended.suppress_dialogs) {
         end(1, e.message());
         throw;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <filesystem>
 #include <map>
@@ -217,7 +218,8 @@ TEST_F(Rollback, ASetupKilledAtAQuestionIsUndoneByTheNextBeforeItInstalls) {
   const std::wstring log = TempLogPath(L"vx-rollback.log");
   Update(0, L" -suppressDialogs -log \"" + log + L"\"");
   const std::wstring text = LogText(log);
-  const size_t undo = text.find(L"\tUnfinished run\ta setup was ended before it completed");
+  const size_t undo =
+      text.find(L"\tUnfinished run\tan earlier setup stopped before it completed its changes");
   const size_t install = text.find(L"\tInstallation\tserver into");
   ASSERT_NE(undo, std::wstring::npos) << Narrow(text);
   EXPECT_LT(undo, install);
@@ -231,6 +233,58 @@ TEST_F(Rollback, ASetupKilledAtAQuestionIsUndoneByTheNextBeforeItInstalls) {
   EXPECT_EQ(after.count(L"journal"), 0u);
   for (const auto& [what, value] : after)
     EXPECT_EQ(what.find(L".vx"), std::wstring::npos) << Narrow(what) << " was left";
+}
+
+// Another user's object of the run lock's name: a setup started meanwhile cannot know that the
+// journal it finds is not that of a run working right now, and leaves it alone (1603); once the
+// object is gone, the next setup restores the killed run's "before" and installs.
+TEST_F(Rollback, AJournalIsLeftAloneWhileAnotherUsersLockIsThere) {
+  admin_ = std::make_unique<HeldProgram>(kA + L"VexoraAdmin.exe");
+  Start(kBoth, payload_);
+  Answer(L"Vexora seems to be running, please close it to continue installation.", L"Yes");
+  WaitForQuestion(kAdminQuestion);
+  program().Kill();
+  const MachineState killed = ReadMachine(LooseShortcuts());
+  ASSERT_EQ(killed.count(L"journal"), 1u);
+
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"O:S-1-5-21-1-2-3-1001D:(A;;GA;;;WD)", SDDL_REVISION_1, &descriptor, nullptr));
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+  HANDLE squatter = CreateMutexW(&attributes, FALSE, L"Global\\VexoraSuiteSetupRun");
+  LocalFree(descriptor);
+  ASSERT_TRUE(squatter);
+  const std::wstring log = TempLogPath(L"vx-squatted.log");
+  Update(1603, L" -suppressDialogs -log \"" + log + L"\"");
+  EXPECT_EQ(Difference(killed, ReadMachine(LooseShortcuts())), "") << "the journal was acted on";
+  EXPECT_NE(LogText(log).find(L"Another setup may be running"), std::wstring::npos)
+      << Narrow(LogText(log));
+  CloseHandle(squatter);
+
+  admin_.reset();
+  Update(0, L" -suppressDialogs");
+  EXPECT_EQ(m::FileBytes(kS + L"Vexora.exe"), m::FileBytes(payload_ + L"\\Vexora.exe"));
+  const MachineState after = ReadMachine(LooseShortcuts());
+  EXPECT_EQ(after.count(L"journal"), 0u);
+  for (const auto& [what, value] : after)
+    EXPECT_EQ(what.find(L".vx"), std::wstring::npos) << Narrow(what) << " was left";
+}
+
+// Files an administrator made read-only are replaced by an update like any other, twice over.
+TEST_F(Rollback, ReadOnlyFilesAreUpdatedLikeAnyOther) {
+  for (const wchar_t* name : {L"LICENSE.htm", L"Vexora.exe"})
+    ASSERT_TRUE(SetFileAttributesW((kS + name).c_str(), FILE_ATTRIBUTE_READONLY));
+  // The new licence differs from the installed one.
+  WriteBytes(payload_ + L"\\LICENSE.htm", "<html>new licence</html>");
+  for (int update = 1; update <= 2; ++update) {
+    SCOPED_TRACE("update " + std::to_string(update));
+    Update(0, L" -suppressDialogs");
+    EXPECT_EQ(m::FileBytes(kS + L"LICENSE.htm"), "<html>new licence</html>");
+    const MachineState after = ReadMachine(LooseShortcuts());
+    EXPECT_EQ(after.count(L"journal"), 0u);
+    for (const auto& [what, value] : after)
+      EXPECT_EQ(what.find(L".vx"), std::wstring::npos) << Narrow(what) << " was left";
+  }
 }
 
 TEST_F(Rollback, AQuietUpdateEndsWithTheServiceRunning) {

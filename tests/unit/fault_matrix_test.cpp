@@ -1,6 +1,7 @@
 // The fault matrix: a full installation with every option, on a new machine and over an earlier
 // installation (both programs, the server running as the service, the administration program
-// running, the users' own lines in the configuration files), with each OS call of the run made to
+// running, the users' own lines in the configuration files, a read-only licence and a password
+// file with rights and an owner of its own), with each OS call of the run made to
 // fail in turn, each copy and file write also cut short half way (part of the data written, then
 // a full disk), and the process killed at each call in turn.
 //
@@ -60,6 +61,8 @@ const std::map<Ansi, Ansi> kForeignFiles = {
     {Ansi(kGroup) + "Vexora Suite Online.url",
      "[InternetShortcut]\r\nURL=http://old.example/\r\nIconIndex=3\r\n[Other]\r\nx=1\r\n"},
 };
+
+constexpr char kNarrowed[] = "O:SYD:PAI(A;;FA;;;SY)(A;;FA;;;BA)";
 
 SetupChoices EveryOption() {
   SetupChoices c;
@@ -174,6 +177,10 @@ class Machine {
     if (earlier) {
       Run();
       for (const auto& [path, text] : kForeignFiles) fake_.files.AddFile(path, text);
+      // What administrators set on files: a licence made read-only, the password file narrowed
+      // to SYSTEM and Administrators with an owner of its own.
+      fake_.files.SetAttributes(Ansi(kServer) + "LICENSE.htm", os::kAttributeReadOnly);
+      fake_.files.SetSecurity(Ansi(kServer) + "accounts\\Admin.uac", kNarrowed);
       fake_.services.Find(kServiceName)->status.current_state = os::kServiceRunning;
       fake_.processes.Start(Ansi(kServer) + "Vexora.exe");
       fake_.processes.Start(Ansi(kAdmin) + "VexoraAdmin.exe");

@@ -545,7 +545,7 @@ TEST_F(UnattendedRun, AnUndoThatFailsIsFinishedByTheNextSetup) {
   EXPECT_EQ(test::Difference(before, machine()), "");
   const std::string log = Log();
   for (const char* line :
-       {"Unfinished run\ta setup was ended before it completed; undoing its changes",
+       {"Unfinished run\tan earlier setup stopped before it completed its changes; undoing them",
         "Move file\tC:\\S\\Vexora.exe.vxbak -> C:\\S\\Vexora.exe\tok", "Unfinished run\tdone",
         "End\texit code 0"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
@@ -567,7 +567,7 @@ TEST_F(UnattendedRun, AJournalNamingOtherFilesIsPassedOver) {
       "new|C:\\S\\Vexora.exe",                 // the setup's own: undone
   };
   for (size_t i = 0; i < std::size(items); ++i)
-    fake_.registry.SetValue(journal, DecimalDigits(i + 1), items[i]);
+    fake_.registry.SetValue(journal, DecimalDigits(i + 1), Ansi("run 7|") + items[i]);
   EXPECT_EQ(Install("-quiet -suppressDialogs -log C:\\Logs\\setup.log"), 0);
   EXPECT_EQ(fake_.files.Text("C:\\Windows\\win.ini"), "system");
   EXPECT_FALSE(fake_.files.FileExists("C:\\S\\Vexora.exe"));

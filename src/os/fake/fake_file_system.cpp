@@ -240,6 +240,26 @@ ErrorCode FakeFileSystem::FileSize(const Ansi& path, uint64_t& size) const {
   return kErrorSuccess;
 }
 
+ErrorCode FakeFileSystem::ReadAttributes(const Ansi& path, uint32_t& attributes) const {
+  const Ansi full = FullPath(path);
+  if (ErrorCode error = faults_.Check("GetFileAttributes", full)) return error;
+  if (InvalidName(full)) return kErrorInvalidName;
+  const Entry* entry = Find(full);
+  if (!entry) return MissingError(full);
+  attributes = entry->attributes | (entry->directory ? kAttributeDirectory : 0);
+  return kErrorSuccess;
+}
+
+ErrorCode FakeFileSystem::WriteAttributes(const Ansi& path, uint32_t attributes) {
+  const Ansi full = FullPath(path);
+  if (ErrorCode error = faults_.Check("SetFileAttributes", full)) return error;
+  if (InvalidName(full)) return kErrorInvalidName;
+  Entry* entry = Find(full);
+  if (!entry) return MissingError(full);
+  entry->attributes = attributes & ~kAttributeDirectory;
+  return kErrorSuccess;
+}
+
 Ansi FakeFileSystem::FullPathName(const Ansi& path) const {
   if (path.empty()) return path;
   Ansi full = LexicalPath(path);
@@ -302,6 +322,7 @@ ErrorCode FakeFileSystem::WriteSecurity(const Ansi& path, const Ansi& sddl) {
   Entry* entry = Find(full);
   if (!entry) return MissingError(full);
   auto [owner, dacl] = SplitDescriptor(sddl);
+  if (!owner.empty() && owner != "O:BA" && !restore_privilege) return kErrorInvalidOwner;
   if (owner.empty()) owner = SplitDescriptor(EffectiveSecurity(full)).first;
   // An unprotected DACL keeps what the parent passes on: without entries of its own, the
   // parent's rights are the file's again.
@@ -320,7 +341,7 @@ ErrorCode FakeFileSystem::CopyFile(const Ansi& source, const Ansi& destination,
   const Ansi to = FullPath(destination);
   if (ErrorCode error = faults_.Check("CopyFile", to)) {
     if (faults_.TakeCutShort() && Find(from) && !Find(from)->directory && !FilePlaceError(to) &&
-        !HeldError(to) && Key(from) != Key(to)) {
+        !HeldError(to) && !ReadOnly(Find(to)) && Key(from) != Key(to)) {
       // Half written, then the disk was full: Windows deletes what it could not complete.
       Remove(to);
       return kErrorDiskFull;
@@ -339,6 +360,7 @@ ErrorCode FakeFileSystem::CopyFile(const Ansi& source, const Ansi& destination,
   if (existing && fail_if_exists) return kErrorFileExists;
   if (existing)
     if (auto held = HeldError(to)) return *held;
+  if (ReadOnly(existing)) return kErrorAccessDenied;
   const Bytes data = entry->data;  // Store may move the entries
   const uint32_t attributes = entry->attributes;
   if (ErrorCode error = Store(to, data)) {
@@ -357,6 +379,7 @@ ErrorCode FakeFileSystem::DeleteFile(const Ansi& path) {
   if (!entry) return MissingError(full);
   if (entry->directory) return kErrorAccessDenied;
   if (auto held = HeldError(full)) return *held;
+  if (ReadOnly(entry)) return kErrorAccessDenied;
   Remove(full);
   return kErrorSuccess;
 }
@@ -404,6 +427,7 @@ ErrorCode FakeFileSystem::StoreFile(const Ansi& path, const Bytes& data) {
   if (ErrorCode error = FilePlaceError(full)) return error;
   if (Find(full))
     if (auto held = HeldError(full)) return *held;
+  if (ReadOnly(Find(full))) return kErrorAccessDenied;
   return Store(full, data);
 }
 
@@ -454,6 +478,7 @@ ErrorCode FakeFileSystem::Rename(const Ansi& source, const Ansi& target, std::st
   // Replacing a file that is open is refused, whatever sharing it was opened with.
   if (replaced)
     if (auto held = HeldError(to)) return *held;
+  if (ReadOnly(replaced)) return kErrorAccessDenied;
 
   Entry moved = *entry;
   moved.path = to;
@@ -496,6 +521,7 @@ ErrorCode FakeFileSystem::RewriteFile(const Ansi& path, const Bytes& data) {
   if (!entry) return MissingError(full);
   if (entry->directory) return kErrorAccessDenied;
   if (auto held = HeldError(full); held && !HeldSharingWrites(full)) return *held;
+  if (ReadOnly(entry)) return kErrorAccessDenied;
   // The room is taken before the old text is touched.
   if (free_space != kUnlimited && data.size() > entry->data.size() &&
       data.size() - entry->data.size() > free_space)
@@ -535,9 +561,9 @@ ErrorCode FakeFileSystem::OpenForAppending(const Ansi& path, std::unique_ptr<App
   if (!hard_links_.count(own_name) && Key(full) != own_name) return kErrorNotTheFileNamed;
   if (const Entry* entry = Find(full)) {
     if (auto held = HeldError(full); held && !HeldSharingWrites(full)) return *held;
+    if (ReadOnly(entry)) return kErrorAccessDenied;
     for (const auto& [name, is_hard] : hard_links_)
       if (is_hard && Key(links_.at(name)) == Key(full)) return kErrorTooManyLinks;
-    (void)entry;
   } else if (ErrorCode error = Store(full, Bytes())) {
     return error;
   }

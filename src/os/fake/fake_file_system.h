@@ -16,6 +16,11 @@
 // shares reading and writing but not deleting (HoldSharingWrites: a viewer, a backup program),
 // it can be read and rewritten in place (RewriteFile), but not deleted, replaced or truncated.
 //
+// A file with the read-only attribute (SetAttributes, WriteAttributes) is what Windows makes of
+// it: deleting it, renaming another file onto it (MoveFile, ReplaceFile), copying over it and
+// opening it for writing (WriteFile, RewriteFile, OpenForAppending, the other fakes' writes) fail
+// with kErrorAccessDenied; it can be read, copied, renamed itself, and its attributes changed.
+//
 // Windows' other names for a file are modelled too: the trailing dots and blanks of the last
 // name (and a single trailing dot of a folder's name on the way) are dropped, and a folder can be
 // reached through a link (AddLink: a junction, a short 8.3 name, a drive letter given to a folder).
@@ -43,6 +48,7 @@ namespace vx::os {
 // DirectoryExists), "CreateDirectory" (once per folder CreateDirectories or
 // CreateDirectoriesWithSecurity makes), "CopyFile", "DeleteFile", "GetFileInformationByHandle"
 // (SameFile), "ReadFile", "WriteFile" (also RewriteFile), "GetTempFileName", "ReplaceFile",
+// "SetFileAttributes" (WriteAttributes; ReadAttributes is "GetFileAttributes"),
 // "CreateFile" (OpenForAppending), "AppendFile" (each append through it),
 // "GetNamedSecurityInfo", "SetNamedSecurityInfo", "MoveFile", "RemoveDirectory". A write or copy
 // that the plan cuts short writes half its data, then fails with kErrorDiskFull (a copy then
@@ -55,6 +61,9 @@ class FakeFileSystem : public FileSystem {
   bool DirectoryExists(const Ansi& path) const override;
   // Checked as "GetFileAttributes".
   ErrorCode FileSize(const Ansi& path, uint64_t& size) const override;
+  // A folder's have FILE_ATTRIBUTE_DIRECTORY among them.
+  ErrorCode ReadAttributes(const Ansi& path, uint32_t& attributes) const override;
+  ErrorCode WriteAttributes(const Ansi& path, uint32_t attributes) override;
   // LexicalPath, keeping a trailing backslash that was given.
   Ansi FullPathName(const Ansi& path) const override;
   ErrorCode CreateDirectories(const Ansi& path) override;
@@ -125,6 +134,10 @@ class FakeFileSystem : public FileSystem {
 
   // The process's working folder, without a trailing backslash. Not created by itself.
   Ansi current_directory = "C:\\Setup";
+  // Whether the process's token holds SeRestorePrivilege (an administrator's does): without it,
+  // WriteSecurity refuses an owner other than Administrators (the caller's own) with
+  // kErrorInvalidOwner and changes nothing.
+  bool restore_privilege = true;
   // Bytes the disk may still take in all; a write beyond it fails with kErrorDiskFull after
   // writing what fitted. Deleting, truncating or replacing a file gives its bytes back.
   size_t free_space = static_cast<size_t>(-1);
@@ -141,6 +154,9 @@ class FakeFileSystem : public FileSystem {
     ErrorCode error;
     bool shares_writes = false;
   };
+  static bool ReadOnly(const Entry* entry) {
+    return entry && !entry->directory && (entry->attributes & kAttributeReadOnly);
+  }
   static Ansi Key(const Ansi& full_path);
   const Entry* Find(const Ansi& path) const;
   Entry* Find(const Ansi& path);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "os/win32/wide_text.h"
@@ -296,6 +297,45 @@ ErrorCode Win32FileSystem::ReadSecurity(const Ansi& path, Ansi& sddl) const {
   return kErrorSuccess;
 }
 
+// SeRestorePrivilege and SeTakeOwnershipPrivilege enabled in the process's token while the
+// object lives (where the token has them), as they were again afterwards: setting an owner other
+// than the caller's own needs the first.
+class OwnerPrivileges {
+ public:
+  OwnerPrivileges() {
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token_))
+      return;
+    struct {
+      DWORD count;
+      LUID_AND_ATTRIBUTES privileges[2];
+    } wanted{2, {}};
+    if (!LookupPrivilegeValueA(nullptr, "SeRestorePrivilege", &wanted.privileges[0].Luid) ||
+        !LookupPrivilegeValueA(nullptr, "SeTakeOwnershipPrivilege", &wanted.privileges[1].Luid))
+      return;
+    wanted.privileges[0].Attributes = wanted.privileges[1].Attributes = SE_PRIVILEGE_ENABLED;
+    DWORD size = sizeof previous_;
+    adjusted_ = AdjustTokenPrivileges(token_, FALSE, reinterpret_cast<TOKEN_PRIVILEGES*>(&wanted),
+                                      sizeof previous_,
+                                      reinterpret_cast<TOKEN_PRIVILEGES*>(&previous_), &size);
+  }
+  OwnerPrivileges(const OwnerPrivileges&) = delete;
+  OwnerPrivileges& operator=(const OwnerPrivileges&) = delete;
+  ~OwnerPrivileges() {
+    if (adjusted_ && previous_.count)
+      AdjustTokenPrivileges(token_, FALSE, reinterpret_cast<TOKEN_PRIVILEGES*>(&previous_), 0,
+                            nullptr, nullptr);
+    if (token_) CloseHandle(token_);
+  }
+
+ private:
+  HANDLE token_ = nullptr;
+  BOOL adjusted_ = FALSE;
+  struct {
+    DWORD count;
+    LUID_AND_ATTRIBUTES privileges[2];
+  } previous_{};
+};
+
 ErrorCode Win32FileSystem::WriteSecurity(const Ansi& path, const Ansi& sddl) {
   Descriptor descriptor;
   if (ErrorCode error = descriptor.Parse(sddl)) return error;
@@ -314,6 +354,9 @@ ErrorCode Win32FileSystem::WriteSecurity(const Ansi& path, const Ansi& sddl) {
   what |= (control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
                                         : UNPROTECTED_DACL_SECURITY_INFORMATION;
   if (owner) what |= OWNER_SECURITY_INFORMATION;
+  // For this step only.
+  std::optional<OwnerPrivileges> privileges;
+  if (owner) privileges.emplace();
   return static_cast<ErrorCode>(SetNamedSecurityInfoA(
       const_cast<char*>(path.c_str()), SE_FILE_OBJECT, what, owner, nullptr, dacl, nullptr));
 }
@@ -422,6 +465,20 @@ ErrorCode Win32FileSystem::FileSize(const Ansi& path, uint64_t& size) const {
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return LastError();
   size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   return kErrorSuccess;
+}
+
+ErrorCode Win32FileSystem::ReadAttributes(const Ansi& path, uint32_t& attributes) const {
+  const DWORD found = GetFileAttributesA(path.c_str());
+  if (found == INVALID_FILE_ATTRIBUTES) return LastError();
+  attributes = found;
+  return kErrorSuccess;
+}
+
+ErrorCode Win32FileSystem::WriteAttributes(const Ansi& path, uint32_t attributes) {
+  // Windows takes 0 for "none"; FILE_ATTRIBUTE_NORMAL is what it means.
+  if (SetFileAttributesA(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL))
+    return kErrorSuccess;
+  return LastError();
 }
 
 ErrorCode Win32FileSystem::MoveFile(const Ansi& source, const Ansi& target) {

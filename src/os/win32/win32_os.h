@@ -37,6 +37,8 @@ class Win32FileSystem : public FileSystem {
   bool FileExists(const Ansi& path) const override;
   bool DirectoryExists(const Ansi& path) const override;
   ErrorCode FileSize(const Ansi& path, uint64_t& size) const override;
+  ErrorCode ReadAttributes(const Ansi& path, uint32_t& attributes) const override;
+  ErrorCode WriteAttributes(const Ansi& path, uint32_t attributes) override;
   Ansi FullPathName(const Ansi& path) const override;
   ErrorCode CreateDirectories(const Ansi& path) override;
   ErrorCode CopyFile(const Ansi& source, const Ansi& destination, bool fail_if_exists) override;
