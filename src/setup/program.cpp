@@ -149,10 +149,13 @@ int RunSetup(std::string_view command_line, os::Os& machine, ui::Application& ap
     // A setup that was killed left its changes half done: they are undone before this one
     // looks at the machine. A password file that cannot be read ends the setup before either.
     try {
-      if (deployment.password_file_error) throw Error(*deployment.password_file_error);
+      if (deployment.password_file_error) {
+        if (log) log->Note("Error", *deployment.password_file_error);
+        throw Error(*deployment.password_file_error);
+      }
       main->FinishUnfinishedRun();
     } catch (const Error& e) {
-      // The log has it already.
+      // The log has it already (the recovery logs its own failures).
       if (!unattended.suppress_dialogs) {
         end(1, e.message());
         throw;
