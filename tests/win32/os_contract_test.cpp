@@ -4,6 +4,7 @@
 // test: the fake's own inspection calls, or the C++ streams and the registry API directly.
 #include <windows.h>
 #include <objbase.h>
+#include <winioctl.h>
 #include <sddl.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "install/folder_rights.h"
 #include "os/fake/fake_os.h"
@@ -69,6 +71,12 @@ class FakeSide {
   }
   // `link` becomes another name of the file `target`.
   void HardLink(const Ansi& link, const Ansi& target) { fake_.files.AddHardLink(link, target); }
+  // The new folder `link` is a junction to the folder `target`.
+  bool Junction(const Ansi& link, const Ansi& target) {
+    fake_.files.AddLink(link, target);
+    return true;
+  }
+  bool UnderWine() const { return false; }
 
   Synchronization& sync() { return fake_.sync; }
   // Another process owns the mutex `name` from now on, for `ms` milliseconds; then it releases
@@ -107,6 +115,7 @@ class RealSide {
   }
   ~RealSide() {
     JoinOwner();
+    for (const Ansi& link : links_) RemoveDirectoryA(link.c_str());
     for (auto& [path, handle] : held_) CloseHandle(handle);
     char temp[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, temp);
@@ -172,6 +181,47 @@ class RealSide {
   }
   void HardLink(const Ansi& link, const Ansi& target) {
     ASSERT_TRUE(CreateHardLinkA(link.c_str(), target.c_str(), nullptr)) << GetLastError();
+  }
+  // Wine's ntdll has a function of its own.
+  bool UnderWine() const {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+  }
+  // A mount-point reparse point, as "mklink /J" makes it, or else a symbolic link of a folder;
+  // whether a link was made that leads to `target`.
+  bool Junction(const Ansi& link, const Ansi& target) {
+    if (!CreateDirectoryA(link.c_str(), nullptr)) return false;
+    HANDLE handle = CreateFileA(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    std::wstring substitute = L"\\??\\";
+    for (char c : target) substitute += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    // REPARSE_DATA_BUFFER of a mount point: tag, lengths, then both names with their zeros
+    // (an empty print name).
+    const size_t names = (substitute.size() + 2) * sizeof(wchar_t);
+    std::vector<uint8_t> buffer(16 + names);
+    auto put16 = [&](size_t at, size_t value) {
+      buffer[at] = static_cast<uint8_t>(value);
+      buffer[at + 1] = static_cast<uint8_t>(value >> 8);
+    };
+    const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+    memcpy(buffer.data(), &tag, 4);
+    put16(4, 8 + names);                                   // ReparseDataLength
+    put16(10, substitute.size() * sizeof(wchar_t));        // SubstituteNameLength
+    put16(12, (substitute.size() + 1) * sizeof(wchar_t));  // PrintNameOffset
+    memcpy(buffer.data() + 16, substitute.c_str(), substitute.size() * sizeof(wchar_t));
+    DWORD returned = 0;
+    const BOOL made =
+        DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, buffer.data(),
+                        static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr);
+    CloseHandle(handle);
+    if (!made) {
+      RemoveDirectoryA(link.c_str());
+      if (!CreateSymbolicLinkA(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
+        return false;
+    }
+    links_.push_back(link);
+    return IsFolder(link);  // leads somewhere
   }
 
   Synchronization& sync() { return real_.sync; }
@@ -283,6 +333,7 @@ class RealSide {
   } com_;
   Win32Os real_;
   std::map<Ansi, HANDLE> held_;
+  std::vector<Ansi> links_;
   Owner owner_;
   HANDLE owner_thread_ = nullptr;
 };
@@ -581,6 +632,122 @@ TYPED_TEST(OsContract, MakesFoldersWithTheRightsGivenAndReadsThemBack) {
   EXPECT_EQ(files.WriteSecurity(this->At("none"), install::kProgramFolderRights),
             kErrorFileNotFound);
   EXPECT_EQ(files.ReadSecurity(this->At("none"), rights), kErrorFileNotFound);
+}
+
+// A name is looked at as it is, and known by its identity whatever text names it; a folder's
+// names come with what each is.
+TYPED_TEST(OsContract, TellsFoldersAndFilesByTheirIdentity) {
+  auto& files = this->side.files();
+  const Ansi real = this->At("real");
+  ASSERT_EQ(files.CreateDirectories(real + "\\inner"), kErrorSuccess);
+  this->side.Put(real + "\\a.txt", "a");
+
+  PathFacts folder, file, again;
+  ASSERT_EQ(files.Inspect(real, folder), kErrorSuccess);
+  EXPECT_TRUE(folder.directory);
+  EXPECT_FALSE(folder.link);
+  ASSERT_EQ(files.Inspect(real + "\\a.txt", file), kErrorSuccess);
+  EXPECT_FALSE(file.directory || file.link);
+  EXPECT_NE(file.identity, folder.identity);
+  ASSERT_EQ(files.Inspect(this->At("REAL\\inner\\..\\"), again), kErrorSuccess);
+  EXPECT_EQ(again.identity, folder.identity);
+  EXPECT_EQ(files.Inspect(this->At("none"), again), kErrorFileNotFound);
+  EXPECT_EQ(files.Inspect(this->At("none\\a.txt"), again), kErrorPathNotFound);
+
+  std::vector<FolderEntry> names;
+  ASSERT_EQ(files.ListFolder(real, names), kErrorSuccess);
+  std::map<Ansi, std::pair<bool, bool>> seen;
+  for (const FolderEntry& e : names) seen[e.name] = {e.directory, e.link};
+  EXPECT_EQ(seen, (std::map<Ansi, std::pair<bool, bool>>{{"a.txt", {false, false}},
+                                                         {"inner", {true, false}}}));
+  ASSERT_EQ(files.ListFolder(real + "\\inner", names), kErrorSuccess);
+  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(files.ListFolder(this->At("none"), names), kErrorPathNotFound);
+  EXPECT_EQ(files.ListFolder(real + "\\a.txt", names), kErrorDirectory);
+}
+
+// A folder held is the one it was opened as and stays where it is until it is let go.
+TYPED_TEST(OsContract, HoldsAFolderInPlaceAndTellsItsFinalPath) {
+  auto& files = this->side.files();
+  const Ansi inner = this->At("real\\inner");
+  ASSERT_EQ(files.CreateDirectories(inner), kErrorSuccess);
+  PathFacts facts;
+  ASSERT_EQ(files.Inspect(inner, facts), kErrorSuccess);
+
+  std::unique_ptr<HeldFolder> held;
+  ASSERT_EQ(files.HoldFolder(this->At("REAL\\.\\inner\\"), held), kErrorSuccess);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->Identity(), facts.identity);
+  Ansi final_path;
+  ASSERT_EQ(held->FinalPath(final_path), kErrorSuccess);
+  EXPECT_TRUE(SameTextAscii(final_path, files.FullPathName(inner))) << final_path;
+  // Wine lets a folder go that is open without delete sharing; Windows does not.
+  if (!this->side.UnderWine()) {
+    EXPECT_NE(files.RemoveDirectory(inner), kErrorSuccess);
+    EXPECT_TRUE(this->side.IsFolder(inner));
+  }
+  held.reset();
+  EXPECT_EQ(files.RemoveDirectory(inner), kErrorSuccess);
+
+  this->side.Put(this->At("file.txt"), "x");
+  EXPECT_EQ(files.HoldFolder(this->At("file.txt"), held), kErrorDirectory);
+  EXPECT_FALSE(held);
+  EXPECT_EQ(files.HoldFolder(this->At("none"), held), kErrorFileNotFound);
+}
+
+// Taking a folder over sets its owner and rights.
+TYPED_TEST(OsContract, TakesOverAFolder) {
+  auto& files = this->side.files();
+  const Ansi real = this->At("real");
+  ASSERT_EQ(files.CreateDirectories(real), kErrorSuccess);
+  Ansi after;
+  ASSERT_EQ(files.TakeOverSecurity(real, install::kAccountFolderRights), kErrorSuccess);
+  ASSERT_EQ(files.ReadSecurity(real, after), kErrorSuccess);
+  // Wine keeps no rights set on a folder that exists (it reads back its Unix mode's).
+  if (!this->side.UnderWine()) {
+    EXPECT_FALSE(OpenToEveryone(after)) << after;
+    EXPECT_NE(after.find("(A;OICI;FA;;;SY)"), Ansi::npos) << after;
+  }
+  EXPECT_EQ(files.TakeOverSecurity(this->At("none"), install::kAccountFolderRights),
+            kErrorFileNotFound);
+}
+
+// A link is reported as one and never followed where the name itself is asked for; a folder
+// reached through it is the folder it points to.
+TYPED_TEST(OsContract, ReportsLinksWithoutFollowingThem) {
+  auto& files = this->side.files();
+  const Ansi real = this->At("real");
+  const Ansi junction = this->At("junction");
+  ASSERT_EQ(files.CreateDirectories(real + "\\inner"), kErrorSuccess);
+  if (!this->side.Junction(junction, real)) GTEST_SKIP() << "no links on this file system";
+
+  PathFacts folder, link, through;
+  ASSERT_EQ(files.Inspect(real + "\\inner", folder), kErrorSuccess);
+  ASSERT_EQ(files.Inspect(junction, link), kErrorSuccess);
+  EXPECT_TRUE(link.link);
+  EXPECT_TRUE(link.directory);
+  ASSERT_EQ(files.Inspect(junction + "\\inner", through), kErrorSuccess);
+  EXPECT_EQ(through.identity, folder.identity);
+  std::vector<FolderEntry> names;
+  ASSERT_EQ(files.ListFolder(this->side.root, names), kErrorSuccess);
+  std::map<Ansi, std::pair<bool, bool>> seen;
+  for (const FolderEntry& e : names) seen[e.name] = {e.directory, e.link};
+  EXPECT_EQ(seen, (std::map<Ansi, std::pair<bool, bool>>{{"junction", {true, true}},
+                                                         {"real", {true, false}}}));
+
+  std::unique_ptr<HeldFolder> held;
+  ASSERT_EQ(files.HoldFolder(junction + "\\inner", held), kErrorSuccess);
+  EXPECT_EQ(held->Identity(), folder.identity);
+  Ansi final_path;
+  ASSERT_EQ(held->FinalPath(final_path), kErrorSuccess);
+  EXPECT_TRUE(SameTextAscii(final_path, files.FullPathName(real + "\\inner"))) << final_path;
+  held.reset();
+
+  Ansi before, after;
+  ASSERT_EQ(files.ReadSecurity(real, before), kErrorSuccess);
+  EXPECT_EQ(files.TakeOverSecurity(junction, install::kAccountFolderRights), kErrorReparsePoint);
+  ASSERT_EQ(files.ReadSecurity(real, after), kErrorSuccess);
+  EXPECT_EQ(after, before);
 }
 
 TYPED_TEST(OsContract, ProfileWritesKeepOtherEntries) {
