@@ -320,7 +320,14 @@ ErrorCode FakeFileSystem::SetSecurityAs(const Ansi& full, const Ansi& sddl) {
   // An unprotected DACL keeps what the parent passes on: without entries of its own, the
   // parent's rights are the file's again.
   const bool is_protected = dacl.size() > 2 && dacl.find('P') < dacl.find('(');
-  if (!is_protected && dacl.find('(') == Ansi::npos) {
+  // Entries marked inherited ("ID") are what the parent passes on: Windows computes them from
+  // the parent itself.
+  const sddl::Parsed parsed = sddl::Parse(dacl);
+  bool explicit_entries = false;
+  for (const sddl::Entry& e : parsed.entries)
+    if (e.flags.find("ID") == std::string_view::npos) explicit_entries = true;
+  if (!is_protected && !explicit_entries &&
+      (owner.empty() || owner == "O:BA" || dacl.find('(') == Ansi::npos)) {
     entry->security.clear();
     return kErrorSuccess;
   }
@@ -334,7 +341,8 @@ ErrorCode FakeFileSystem::TakeOverSecurity(const Ansi& path, const Ansi& sddl) {
   if (!IsDescriptor(sddl) || sddl.find("D:") == Ansi::npos) return kErrorInvalidParameter;
   if (InvalidName(full)) return kErrorInvalidName;
   const Ansi own = OwnName(path);
-  if (links_.count(Key(own)) && !hard_links_.count(Key(own))) return kErrorReparsePoint;
+  if (links_.count(Key(own)) && !hard_links_.count(Key(own)) && !aliases_.count(Key(own)))
+    return kErrorReparsePoint;
   if (!Find(full)) return MissingError(full);
   return SetSecurityAs(full, sddl);
 }
@@ -358,7 +366,8 @@ ErrorCode FakeFileSystem::Inspect(const Ansi& path, PathFacts& facts) const {
   if (ErrorCode error = faults_.Check("GetFileInformationByHandle", own)) return error;
   if (InvalidName(own)) return kErrorInvalidName;
   const Ansi key = Key(own);
-  if (auto link = links_.find(key); link != links_.end() && !hard_links_.count(key)) {
+  if (auto link = links_.find(key);
+      link != links_.end() && !hard_links_.count(key) && !aliases_.count(key)) {
     const Entry* target = Find(link->second);
     facts.link = true;
     facts.directory = target ? target->directory : own.back() == '\\';
@@ -391,7 +400,7 @@ ErrorCode FakeFileSystem::ListFolder(const Ansi& folder, std::vector<FolderEntry
   for (const auto& [key, e] : entries_)
     if (directly_in(key)) found[key] = {e.path.substr(e.path.rfind('\\') + 1), e.directory, false};
   for (const auto& [key, target] : links_) {
-    if (!directly_in(key)) continue;
+    if (!directly_in(key) || aliases_.count(key)) continue;
     const Entry* to = Find(target);
     Ansi name = key.substr(prefix.size());
     if (auto it = found.find(key); it != found.end()) name = it->second.name;
@@ -737,6 +746,13 @@ void FakeFileSystem::AddLink(const Ansi& link, const Ansi& target) {
   links_[key] = bare(FullPath(target));
   link_ids_[key] = next_id_++;
   link_paths_[key] = bare(LexicalPath(link));
+}
+
+void FakeFileSystem::AddAlias(const Ansi& alias, const Ansi& target) {
+  AddLink(alias, target);
+  Ansi key = Key(LexicalPath(alias));
+  if (key.size() > 3 && key.back() == '\\') key.pop_back();
+  aliases_[key] = true;
 }
 
 void FakeFileSystem::AddHardLink(const Ansi& link, const Ansi& target) {

@@ -121,6 +121,10 @@ class FakeFileSystem : public FileSystem {
   // `link` (a folder path) names the folder `target` from now on (a junction); a file path
   // names the file `target` (a symbolic link).
   void AddLink(const Ansi& link, const Ansi& target);
+  // `alias` is another name Windows gives the folder `target` that is no link of the file
+  // system: a short 8.3 name, a drive letter given to a folder. Followed like a link, but the
+  // name itself is the folder (no reparse point) and a listing does not show it.
+  void AddAlias(const Ansi& alias, const Ansi& target);
   // `link` is another name of the existing file `target` (a hard link).
   void AddHardLink(const Ansi& link, const Ansi& target);
   // What an administrator set on a file: its attribute bits and its security descriptor (an
@@ -196,6 +200,7 @@ class FakeFileSystem : public FileSystem {
   std::map<Ansi, bool> hard_links_;    // Key()s of the links_ that are hard links
   std::map<Ansi, uint64_t> link_ids_;  // by Key() of the link: its own index
   std::map<Ansi, Ansi> link_paths_;    // by Key() of the link: its full path as given
+  std::map<Ansi, bool> aliases_;       // Key()s of the links_ that are aliases
   std::map<Ansi, int> held_folders_;   // by Key(): how often the folder is held open
   mutable uint64_t next_id_ = 1;
   class Held;
