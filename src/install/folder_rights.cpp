@@ -10,9 +10,12 @@
 
 namespace vx::install {
 
-bool GrantsOthers(std::string_view sddl, uint32_t rights) {
+bool GrantsOthers(std::string_view sddl, uint32_t rights, std::string_view also_trusted) {
+  auto trusted = [&](std::string_view sid) {
+    return os::sddl::IsTrustedSid(sid) || (!also_trusted.empty() && sid == also_trusted);
+  };
   const os::sddl::Parsed parsed = os::sddl::Parse(sddl);
-  if (!parsed.owner.empty() && !os::sddl::IsTrustedSid(parsed.owner)) return true;
+  if (!parsed.owner.empty() && !trusted(parsed.owner)) return true;
   if (!parsed.has_dacl || parsed.malformed) return true;  // no DACL: everybody may do everything
   if (parsed.dacl_flags.find("NO_ACCESS_CONTROL") != std::string_view::npos) return true;
   for (const os::sddl::Entry& entry : parsed.entries) {
@@ -22,7 +25,7 @@ bool GrantsOthers(std::string_view sddl, uint32_t rights) {
     if (sid == "CO" || sid == "S-1-3-0" || sid == "CG" || sid == "S-1-3-1" || sid == "OW" ||
         sid == "S-1-3-4")
       continue;
-    if (!os::sddl::IsTrustedSid(sid)) return true;
+    if (!trusted(sid)) return true;
   }
   return false;
 }
@@ -51,14 +54,16 @@ namespace {
 
 // Whether the folder's own entries (not those it only passes on) or its owner let someone who
 // is not trusted have any of `rights` on it.
-bool WayGrantsOthers(std::string_view sddl, uint32_t rights) {
+bool WayGrantsOthers(std::string_view sddl, uint32_t rights, std::string_view user) {
+  auto trusted = [&](std::string_view sid) {
+    return os::sddl::IsTrustedSid(sid) || (!user.empty() && sid == user);
+  };
   const os::sddl::Parsed parsed = os::sddl::Parse(sddl);
-  if (!parsed.owner.empty() && !os::sddl::IsTrustedSid(parsed.owner)) return true;
+  if (!parsed.owner.empty() && !trusted(parsed.owner)) return true;
   if (!parsed.has_dacl || parsed.malformed) return true;
   if (parsed.dacl_flags.find("NO_ACCESS_CONTROL") != std::string_view::npos) return true;
   for (const os::sddl::Entry& entry : parsed.entries)
-    if (entry.Allows() && !entry.InheritOnly() && (entry.rights & rights) &&
-        !os::sddl::IsTrustedSid(entry.sid))
+    if (entry.Allows() && !entry.InheritOnly() && (entry.rights & rights) && !trusted(entry.sid))
       return true;
   return false;
 }
@@ -84,6 +89,7 @@ std::vector<Ansi> FoldersOf(const Ansi& folder) {
 
 FolderWay CheckWay(os::Os& os, const Ansi& folder) {
   FolderWay way;
+  const Ansi user = os.system.UserSid();
   const std::vector<Ansi> folders = FoldersOf(folder);
   for (size_t i = 0; i < folders.size(); ++i) {
     const Ansi& path = folders[i];
@@ -104,7 +110,7 @@ FolderWay CheckWay(os::Os& os, const Ansi& folder) {
       throw Error(u"Cannot read the rights of " + Quoted(os, path) + u". " + Message(os, read));
     // A drive's root is never deleted or renamed; the rest counts there too.
     const bool root = i == 0;
-    if (WayGrantsOthers(rights, root ? kWayRights & ~0x10000u : kWayRights))
+    if (WayGrantsOthers(rights, root ? kWayRights & ~0x10000u : kWayRights, user))
       way.weak.push_back(path);
   }
   return way;
@@ -163,13 +169,13 @@ Ansi InheritedRights(const char* top, bool directory) {
 class TreeRepair {
  public:
   TreeRepair(os::Os& os, uint32_t rights, InstallationLog* log, Transaction* changes)
-      : os_(os), rights_(rights), log_(log), changes_(changes) {}
+      : os_(os), rights_(rights), log_(log), changes_(changes), user_(os.system.UserSid()) {}
 
   // Gives `path` the descriptor `sddl` where its own lets others have any of the rights.
   void Repair(const Ansi& path, const Ansi& sddl, bool top) {
     Ansi rights;
     const os::ErrorCode read = os_.files.ReadSecurity(path, rights);
-    if (read == os::kErrorSuccess && !GrantsOthers(rights, rights_)) return;
+    if (read == os::kErrorSuccess && !GrantsOthers(rights, rights_, user_)) return;
     if (log_ && top) {
       Utf16 text = os_.locale.FromAnsi(path);
       if (read) {
@@ -216,6 +222,7 @@ class TreeRepair {
   const uint32_t rights_;
   InstallationLog* log_;
   Transaction* changes_;
+  const Ansi user_;  // the administrator running the setup
 };
 
 // The folder and every missing folder above it, made with `sddl` (none: inherited rights).

@@ -46,7 +46,8 @@ inline constexpr uint32_t kAnyRight = 0xFFFFFFFF;
 // else (an owner may always change the rights), no DACL at all, or an entry that allows it,
 // inherit-only ones included. Entries for CREATOR OWNER count as their owner's. Text that
 // cannot be read counts as open.
-bool GrantsOthers(std::string_view sddl, uint32_t rights);
+// `also_trusted`: the SID of the administrator who runs the setup, trusted as well.
+bool GrantsOthers(std::string_view sddl, uint32_t rights, std::string_view also_trusted = {});
 
 // What a folder above a program folder must not let anyone but SYSTEM, Administrators and
 // TrustedInstaller do: delete or rename it, delete or rename what is in it, change its rights,

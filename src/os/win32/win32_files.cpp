@@ -826,6 +826,23 @@ bool Win32System::WriteStandardError(std::string_view text) {
          written == text.size();
 }
 
+Ansi Win32System::UserSid() const {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<BYTE> buffer(size ? size : 1);
+  Ansi sid;
+  char* text = nullptr;
+  if (size && GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
+      ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
+    sid = text;
+    LocalFree(text);
+  }
+  CloseHandle(token);
+  return sid;
+}
+
 void Win32System::ExitProcess(uint32_t exit_code) {
   ::ExitProcess(exit_code);
 }

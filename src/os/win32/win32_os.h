@@ -123,6 +123,7 @@ class Win32System : public System {
   Ansi ProgramVersion() const override;
   Ansi VersionString(std::string_view name) const override;
   bool WriteStandardError(std::string_view text) override;
+  Ansi UserSid() const override;
   [[noreturn]] void ExitProcess(uint32_t exit_code) override;
 };
 
