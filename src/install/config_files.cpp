@@ -12,7 +12,7 @@ void SuiteConfigFiles::WriteAdminAccount(const Ansi& server_folder, const Utf16&
   lines.push_back("Password=" + os_.locale.ToAnsi(password));
   lines.push_back("Realname=" + os_.locale.ToAnsi(languages_.GetConstant("SPsychic")));
   lines.emplace_back("[Admin]");
-  Write(server_folder + "accounts\\Admin.uac", lines);
+  Write(server_folder + "accounts\\Admin.uac", lines, true);
 }
 
 void SuiteConfigFiles::UpdateServerSettings(const Ansi& server_folder, const Ansi& admin_folder,
@@ -46,7 +46,7 @@ LineList SuiteConfigFiles::ReadIfExists(const Ansi& path) const {
   return SplitLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-void SuiteConfigFiles::Write(const Ansi& path, const LineList& lines) const {
+void SuiteConfigFiles::Write(const Ansi& path, const LineList& lines, bool fresh) const {
   const Ansi text = JoinLines(lines);
   const os::Bytes data(text.begin(), text.end());
   if (changes_)
@@ -56,6 +56,13 @@ void SuiteConfigFiles::Write(const Ansi& path, const LineList& lines) const {
   // replacement is one step), and is on the disk before it takes the old file's place.
   const Ansi temporary = changes_ ? changes_->StagingName(path) : FreeStagingName(os_.files, path);
   os::ErrorCode code = os_.files.WriteFile(temporary, data);
+  if (fresh) {
+    // A new file under a new name, which then takes the old one's place as a new object.
+    if (!code) code = os_.files.MoveFile(temporary, path);
+    if (!code) return;
+    os_.files.DeleteFile(temporary);
+    throw Error(FileError(u"Cannot create file", path, code));
+  }
   bool refused = false;
   if (!code) {
     code = os_.files.ReplaceFile(temporary, path);

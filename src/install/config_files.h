@@ -36,7 +36,10 @@ class SuiteConfigFiles {
 
   // Writes server_folder + "accounts\Admin.uac" anew: "Username=Admin", "Password=" and the
   // password as typed, "Realname=" and the current text of "SPsychic", "[Admin]". The folder
-  // "accounts" must exist. Folders end in a backslash.
+  // "accounts" must exist. Folders end in a backslash. The file is always a new one, with the
+  // rights of its folder: an existing one is replaced (not written into), so that neither its
+  // rights nor a program that holds it open can reach the password; one that cannot be replaced
+  // is an error.
   void WriteAdminAccount(const Ansi& server_folder, const Utf16& password) const;
   // Updates server_folder + "Settings.ini": "[INI-Version]" 1 when missing; the administration
   // program's quoted path when it is being installed and no location is recorded yet; the
@@ -49,8 +52,8 @@ class SuiteConfigFiles {
  private:
   // The file's lines; none when it does not exist.
   LineList ReadIfExists(const Ansi& path) const;
-  // Writes the file at `path`.
-  void Write(const Ansi& path, const LineList& lines) const;
+  // Writes the file at `path`; `fresh`: as a new file (see WriteAdminAccount).
+  void Write(const Ansi& path, const LineList& lines, bool fresh = false) const;
   Ansi CurrentLangId() const;
   // `what` ("Cannot open file") with the path in quotes and the system's text for `code`.
   Utf16 FileError(const char16_t* what, const Ansi& path, os::ErrorCode code) const;

@@ -1,111 +1,229 @@
 #include "install/folder_rights.h"
 
+#include "base/error.h"
 #include "install/transaction.h"
+#include "os/sddl.h"
 
 #include <array>
 #include <string>
 #include <utility>
 
 namespace vx::install {
-namespace {
 
-// Those trusted with a folder that the system's account runs programs from.
-bool Trusted(std::string_view sid) {
-  static constexpr std::array<std::string_view, 5> kTrusted = {
-      "SY", "BA", "S-1-5-18", "S-1-5-32-544",
-      // TrustedInstaller, the owner of Windows' own files.
-      "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464"};
-  for (std::string_view trusted : kTrusted)
-    if (sid == trusted) return true;
+bool GrantsOthers(std::string_view sddl, uint32_t rights, std::string_view also_trusted) {
+  auto trusted = [&](std::string_view sid) {
+    return os::sddl::IsTrustedSid(sid) || (!also_trusted.empty() && sid == also_trusted);
+  };
+  const os::sddl::Parsed parsed = os::sddl::Parse(sddl);
+  if (!parsed.owner.empty() && !trusted(parsed.owner)) return true;
+  if (!parsed.has_dacl || parsed.malformed) return true;  // no DACL: everybody may do everything
+  if (parsed.dacl_flags.find("NO_ACCESS_CONTROL") != std::string_view::npos) return true;
+  for (const os::sddl::Entry& entry : parsed.entries) {
+    if (!entry.Allows() || !(entry.rights & rights)) continue;
+    // CREATOR OWNER and OWNER RIGHTS stand for the owner of what they come to.
+    const std::string_view sid = entry.sid;
+    if (sid == "CO" || sid == "S-1-3-0" || sid == "CG" || sid == "S-1-3-1" || sid == "OW" ||
+        sid == "S-1-3-4")
+      continue;
+    if (!trusted(sid)) return true;
+  }
   return false;
 }
 
-// The access mask of an entry's rights: hexadecimal ("0x1200a9") or SDDL's two-letter codes. A
-// code this does not know counts as every right.
-uint32_t Rights(std::string_view text) {
-  if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) {
-    uint32_t mask = 0;
-    for (char c : text.substr(2)) {
-      int digit = c >= '0' && c <= '9'   ? c - '0'
-                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                         : -1;
-      if (digit < 0) return kAnyRight;
-      mask = (mask << 4) | static_cast<uint32_t>(digit);
-    }
-    return mask;
-  }
-  static constexpr std::pair<std::string_view, uint32_t> kCodes[] = {
-      {"GA", 0x10000000}, {"GR", 0x80000000}, {"GW", 0x40000000}, {"GX", 0x20000000},
-      {"RC", 0x20000},    {"SD", 0x10000},    {"WD", 0x40000},    {"WO", 0x80000},
-      {"RP", 0x10},       {"WP", 0x20},       {"CC", 0x1},        {"DC", 0x2},
-      {"LC", 0x4},        {"SW", 0x8},        {"LO", 0x80},       {"DT", 0x40},
-      {"CR", 0x100},      {"FA", 0x1F01FF},   {"FR", 0x120089},   {"FW", 0x120116},
-      {"FX", 0x1200A0},   {"KA", 0xF003F},    {"KR", 0x20019},    {"KW", 0x20006},
-      {"KX", 0x20019}};
-  uint32_t mask = 0;
-  for (size_t i = 0; i < text.size(); i += 2) {
-    const std::string_view code = text.substr(i, 2);
-    uint32_t bits = kAnyRight;
-    for (const auto& [name, value] : kCodes)
-      if (code == name) bits = value;
-    mask |= bits;
-  }
-  return mask;
+namespace {
+
+Utf16 Quoted(os::Os& os, const Ansi& path) {
+  return u"\"" + os.locale.FromAnsi(path) + u"\"";
 }
 
-// The fields of an entry "(type;flags;rights;object;inherited object;sid...)".
-std::array<std::string_view, 6> Fields(std::string_view ace) {
-  std::array<std::string_view, 6> fields{};
-  for (size_t i = 0; i < fields.size(); ++i) {
-    const size_t end = ace.find(';');
-    fields[i] = ace.substr(0, end);
-    if (end == std::string_view::npos) break;
-    ace.remove_prefix(end + 1);
-  }
-  return fields;
-}
-
-// The descriptor's owner ("" where it names none).
-std::string_view Owner(std::string_view sddl) {
-  if (sddl.rfind("O:", 0) != 0) return {};
-  std::string_view owner = sddl.substr(2);
-  const size_t end = owner.find(':');
-  // The next part's letter comes right before its colon.
-  return end == std::string_view::npos ? owner : owner.substr(0, end - 1);
+// The text of the system's message for `code`.
+Utf16 Message(os::Os& os, os::ErrorCode code) {
+  return os.locale.FromAnsi(os.system.ErrorMessage(code));
 }
 
 }  // namespace
 
-bool GrantsOthers(std::string_view sddl, uint32_t rights) {
-  const std::string_view owner = Owner(sddl);
-  if (!owner.empty() && !Trusted(owner)) return true;
-  const size_t dacl = sddl.find("D:");
-  if (dacl == std::string_view::npos) return true;  // no DACL: everybody may do everything
-  std::string_view rest = sddl.substr(dacl + 2);
-  const size_t first = rest.find('(');
-  if (rest.substr(0, first).find("NO_ACCESS_CONTROL") != std::string_view::npos) return true;
-  if (first == std::string_view::npos) return false;  // an empty DACL: nobody may do anything
-  rest.remove_prefix(first);
-  // Entries up to the next part ("S:" of a SACL) or the end.
-  while (!rest.empty() && rest.front() == '(') {
-    const size_t end = rest.find(')');
-    if (end == std::string_view::npos) return true;
-    const auto [type, flags, mask, object, inherited_object, sid] = Fields(rest.substr(1, end - 1));
-    rest.remove_prefix(end + 1);
-    (void)flags, (void)object, (void)inherited_object;
-    const bool allows = type == "A" || type == "OA" || type == "XA" || type == "ZA";
-    if (!allows || !(Rights(mask) & rights)) continue;
-    // CREATOR OWNER and OWNER RIGHTS stand for the owner of what they come to.
-    if (sid == "CO" || sid == "S-1-3-0" || sid == "CG" || sid == "S-1-3-1" || sid == "OW" ||
-        sid == "S-1-3-4")
-      continue;
-    if (!Trusted(sid)) return true;
-  }
-  return false;
+void RaiseLinkError(os::Os& os, const Ansi& path) {
+  throw Error(Quoted(os, path) +
+              u" is a link (a junction, a symbolic link or a mount point). The setup does not "
+              u"install through links: remove it, or choose a folder that is reached without "
+              u"one.");
 }
 
 namespace {
+
+// Whether the folder's own entries (not those it only passes on) or its owner let someone who
+// is not trusted have any of `rights` on it.
+bool WayGrantsOthers(std::string_view sddl, uint32_t rights, std::string_view user) {
+  auto trusted = [&](std::string_view sid) {
+    return os::sddl::IsTrustedSid(sid) || (!user.empty() && sid == user);
+  };
+  const os::sddl::Parsed parsed = os::sddl::Parse(sddl);
+  if (!parsed.owner.empty() && !trusted(parsed.owner)) return true;
+  if (!parsed.has_dacl || parsed.malformed) return true;
+  if (parsed.dacl_flags.find("NO_ACCESS_CONTROL") != std::string_view::npos) return true;
+  for (const os::sddl::Entry& entry : parsed.entries)
+    if (entry.Allows() && !entry.InheritOnly() && (entry.rights & rights) && !trusted(entry.sid))
+      return true;
+  return false;
+}
+
+// The folders of a full path from its root's first folder down, the root itself first.
+std::vector<Ansi> FoldersOf(const Ansi& folder) {
+  std::vector<Ansi> folders;
+  Ansi path = folder;
+  while (path.size() > 3 && path.back() == '\\') path.pop_back();
+  size_t start = path.rfind("\\\\", 0) == 0 ? path.find('\\', path.find('\\', 2) + 1) : 2;
+  if (start == Ansi::npos) return {path};
+  folders.push_back(path.substr(0, start + 1));  // "C:\" or "\\server\share\"
+  for (size_t at = start + 1; at < path.size();) {
+    size_t end = path.find('\\', at);
+    if (end == Ansi::npos) end = path.size();
+    folders.push_back(path.substr(0, end));
+    at = end + 1;
+  }
+  return folders;
+}
+
+}  // namespace
+
+FolderWay CheckWay(os::Os& os, const Ansi& folder) {
+  FolderWay way;
+  const Ansi user = os.system.UserSid();
+  const std::vector<Ansi> folders = FoldersOf(folder);
+  for (size_t i = 0; i < folders.size(); ++i) {
+    const Ansi& path = folders[i];
+    const bool last = i + 1 == folders.size();
+    os::PathFacts facts;
+    const os::ErrorCode looked = os.files.Inspect(path, facts);
+    if (looked == os::kErrorFileNotFound || looked == os::kErrorPathNotFound) break;
+    if (looked)
+      throw Error(u"Cannot open folder " + Quoted(os, path) + u". " + Message(os, looked));
+    if (facts.link) RaiseLinkError(os, path);
+    if (last) {
+      way.exists = facts.directory;
+      way.identity = facts.identity;
+      break;
+    }
+    Ansi rights;
+    if (const os::ErrorCode read = os.files.ReadSecurity(path, rights))
+      throw Error(u"Cannot read the rights of " + Quoted(os, path) + u". " + Message(os, read));
+    // A drive's root is never deleted or renamed; the rest counts there too.
+    const bool root = i == 0;
+    if (WayGrantsOthers(rights, root ? kWayRights & ~0x10000u : kWayRights, user))
+      way.weak.push_back(path);
+  }
+  return way;
+}
+
+namespace {
+
+// The names the suite puts into its program folders (and its setup's own backups and new
+// texts beside them); the server's accounts in its account folder.
+bool IsSuiteName(std::string_view folder_name, std::string_view name) {
+  static constexpr const char* kNames[] = {
+      "Vexora.exe",           "VexoraAdmin.exe",  "InstallService.bat",
+      "UninstallService.bat", "StartService.bat", "StopService.bat",
+      "Uninstall.exe",        "LICENSE.htm",      "Settings.ini",
+      "Preferences.ini",      "accounts"};
+  auto upper = [](std::string_view text) {
+    Ansi out(text);
+    for (char& c : out)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+  };
+  const Ansi n = upper(name);
+  if (upper(folder_name) == "ACCOUNTS" && n.ends_with(".UAC")) return true;
+  for (std::string_view suffix : {".VXBAK", ".VXNEW"})
+    if (const size_t at = n.rfind(suffix); at != Ansi::npos && at > 0) return true;
+  if (n.starts_with("VEXORA SUITE FAQ (") && n.ends_with(").HTM")) return true;
+  for (const char* own : kNames)
+    if (n == upper(own)) return true;
+  return false;
+}
+
+// What a file or folder inside gets: owner Administrators and the entries the folder above
+// passes on to it, marked inherited (Windows computes them from the folder itself; Wine keeps
+// them as given).
+Ansi InheritedRights(const char* top, bool directory) {
+  const os::sddl::Parsed parsed = os::sddl::Parse(top);
+  Ansi sddl = "O:BAD:AI";
+  const std::string_view text(top);
+  size_t at = text.find('(');
+  for (const os::sddl::Entry& entry : parsed.entries) {
+    const size_t end = text.find(')', at);
+    const std::string_view ace = text.substr(at + 1, end - at - 1);
+    at = end + 1;
+    const bool objects = entry.flags.find("OI") != std::string_view::npos;
+    const bool containers = entry.flags.find("CI") != std::string_view::npos;
+    if (directory ? !containers && !objects : !objects) continue;
+    // The type, the flags it keeps, and the rest as it is.
+    const size_t flags_end = ace.find(';', ace.find(';') + 1);
+    Ansi flags = directory ? Ansi(entry.flags) : Ansi();
+    if (directory && !containers) flags += "IO";
+    sddl += "(" + Ansi(entry.type) + ";" + flags + "ID" + Ansi(ace.substr(flags_end)) + ")";
+  }
+  return sddl;
+}
+
+class TreeRepair {
+ public:
+  TreeRepair(os::Os& os, uint32_t rights, InstallationLog* log, Transaction* changes)
+      : os_(os), rights_(rights), log_(log), changes_(changes), user_(os.system.UserSid()) {}
+
+  // Gives `path` the descriptor `sddl` where its own lets others have any of the rights.
+  void Repair(const Ansi& path, const Ansi& sddl, bool top) {
+    Ansi rights;
+    const os::ErrorCode read = os_.files.ReadSecurity(path, rights);
+    if (read == os::kErrorSuccess && !GrantsOthers(rights, rights_, user_)) return;
+    if (log_ && top) {
+      Utf16 text = os_.locale.FromAnsi(path);
+      if (read) {
+        text += u": its rights cannot be read";
+      } else {
+        text += u": users who are not administrators may change it (";
+        text += os_.locale.FromAnsi(rights);
+        text += u')';
+      }
+      text += u"; it gets the rights of a program folder";
+      log_->Note("Folder rights", text);
+    } else if (log_) {
+      log_->Note("Folder rights", os_.locale.FromAnsi(path) +
+                                      u": owned by Administrators now, "
+                                      u"with the rights of its folder");
+    }
+    if (changes_ && !read) changes_->KeepRights(path, rights);
+    if (const os::ErrorCode code = os_.files.TakeOverSecurity(path, sddl)) {
+      if (code == os::kErrorReparsePoint) RaiseLinkError(os_, path);
+      throw Error(u"Failed to set the rights of " + Quoted(os_, path) + u". " + Message(os_, code));
+    }
+  }
+
+  // Everything inside `folder`, each before what is below it.
+  void Inside(const Ansi& folder, const char* top) {
+    std::vector<os::FolderEntry> entries;
+    if (const os::ErrorCode code = os_.files.ListFolder(folder, entries))
+      throw Error(u"Cannot open folder " + Quoted(os_, folder) + u". " + Message(os_, code));
+    const std::string_view folder_name = std::string_view(folder).substr(folder.rfind('\\') + 1);
+    for (const os::FolderEntry& entry : entries) {
+      const Ansi path = folder + "\\" + entry.name;
+      if (entry.link) RaiseLinkError(os_, path);
+      if (log_ && !IsSuiteName(folder_name, entry.name))
+        log_->Note("Warning", os_.locale.FromAnsi(path) +
+                                  u": not a file of the suite; it stays, with the rights of the "
+                                  u"program folder");
+      Repair(path, InheritedRights(top, entry.directory), false);
+      if (entry.directory) Inside(path, top);
+    }
+  }
+
+ private:
+  os::Os& os_;
+  const uint32_t rights_;
+  InstallationLog* log_;
+  Transaction* changes_;
+  const Ansi user_;  // the administrator running the setup
+};
 
 // The folder and every missing folder above it, made with `sddl` (none: inherited rights).
 os::ErrorCode Create(os::Os& os, const Ansi& folder, const char* sddl, Transaction* changes) {
@@ -115,34 +233,29 @@ os::ErrorCode Create(os::Os& os, const Ansi& folder, const char* sddl, Transacti
 }
 
 // Sets the folder's rights, the ones it had kept first for the undo where they could be read.
+// A folder whose rights cannot be set stops the run.
 void SetRights(os::Os& os, const Ansi& folder, os::ErrorCode read, const Ansi& rights,
                const char* sddl, Transaction* changes) {
   if (changes && !read) changes->KeepRights(folder, rights);
-  os.files.WriteSecurity(folder, sddl);
+  if (const os::ErrorCode code = os.files.WriteSecurity(folder, sddl))
+    throw Error(u"Failed to set the rights of " + Quoted(os, folder) + u". " + Message(os, code));
 }
 
 }  // namespace
 
+void RepairTree(os::Os& os, const Ansi& folder, const char* top, uint32_t rights,
+                InstallationLog* log, Transaction* changes) {
+  Ansi bare = folder;
+  while (bare.size() > 3 && bare.back() == '\\') bare.pop_back();
+  TreeRepair repair(os, rights, log, changes);
+  repair.Repair(bare, top, true);
+  repair.Inside(bare, top);
+}
+
 os::ErrorCode MakeProgramFolder(os::Os& os, const Ansi& folder, bool existing, InstallationLog* log,
                                 Transaction* changes) {
   if (existing && os.files.DirectoryExists(folder)) {
-    Ansi rights;
-    const os::ErrorCode read = os.files.ReadSecurity(folder, rights);
-    if (read == os::kErrorSuccess && !GrantsOthers(rights, kChangeRights)) return read;
-    if (log) {
-      Utf16 text = os.locale.FromAnsi(folder);
-      if (read) {
-        text += u": its rights cannot be read";
-      } else {
-        text += u": users who are not administrators may change it (";
-        text += os.locale.FromAnsi(rights);
-        text += u')';
-      }
-      text += u"; it gets the rights of a program folder";
-      log->Note("Folder rights", text);
-    }
-    // A folder whose rights cannot be set stays as it was; the installation goes on.
-    SetRights(os, folder, read, rights, kProgramFolderRights, changes);
+    RepairTree(os, folder, kProgramFolderRights, kChangeRights, log, changes);
     return os::kErrorSuccess;
   }
   return Create(os, folder, kProgramFolderRights, changes);
@@ -152,16 +265,18 @@ os::ErrorCode MakeAccountFolder(os::Os& os, const Ansi& folder, bool service, In
                                 Transaction* changes) {
   const bool existed = os.files.DirectoryExists(folder);
   if (!existed) return Create(os, folder, service ? kAccountFolderRights : nullptr, changes);
-  Ansi rights;
-  const os::ErrorCode read = os.files.ReadSecurity(folder, rights);
   if (service) {
-    if (read == os::kErrorSuccess && !GrantsOthers(rights, kAnyRight)) return read;
-    if (log)
+    Ansi rights;
+    if (!os.files.ReadSecurity(folder, rights) && GrantsOthers(rights, kAnyRight) && log)
       log->Note("Folder rights", os.locale.FromAnsi(folder) +
                                      u": the account folder of the service gets the rights of "
                                      u"SYSTEM and Administrators only");
-    SetRights(os, folder, read, rights, kAccountFolderRights, changes);
-  } else if (read == os::kErrorSuccess && !GrantsOthers(rights, kAnyRight)) {
+    RepairTree(os, folder, kAccountFolderRights, kAnyRight, nullptr, changes);
+    return os::kErrorSuccess;
+  }
+  Ansi rights;
+  const os::ErrorCode read = os.files.ReadSecurity(folder, rights);
+  if (read == os::kErrorSuccess && !GrantsOthers(rights, kAnyRight)) {
     // Left by an installation with the service: the signed-in user's server must read it.
     if (log)
       log->Note("Folder rights", os.locale.FromAnsi(folder) +

@@ -107,14 +107,30 @@ class Run {
     try {
       CheckDestinations();
       CheckPayload();
+      // Nothing is changed on a way to a program folder that is not safe.
+      if (choices_.install_server) server_way_ = CheckFolderWay(choices_.server_folder);
+      if (choices_.install_admin) admin_way_ = CheckFolderWay(choices_.admin_folder);
       step_ = choices_.install_server == choices_.install_admin ? 10 : 20;
       group_ = InShellFolder(c_.shortcuts.ProgramsFolder(), "Vexora Suite\\");
       MakeProgramFolder(os_, group_, false, c_.unattended.log, &changes_);
+      // Both program folders are made or taken over before any file goes into either.
+      if (choices_.install_server) {
+        server_ = CreateInstallationFolder(choices_.server_folder);
+        MakeAccountFolder(os_, server_ + "accounts", choices_.system_service, c_.unattended.log,
+                          &changes_);
+        HoldProgramFolder(server_, server_way_);
+      }
+      if (choices_.install_admin) {
+        admin_ = CreateInstallationFolder(choices_.admin_folder);
+        HoldProgramFolder(admin_, admin_way_);
+      }
       if (choices_.install_server) InstallServer();
       if (choices_.install_admin) InstallAdministration();
       if (choices_.install_server || choices_.install_admin) WriteUninstallEntry();
+      held_.clear();
       changes_.Commit();
     } catch (const Cancelled&) {
+      held_.clear();
       if (std::optional<Utf16> failure = changes_.Undo()) throw Error(*failure);
       // The process ends here: its payload folder goes first.
       if (c_.payload) c_.payload->Remove();
@@ -151,6 +167,7 @@ class Run {
   // journal for the next run; the error told stays the one that ended the run.
   void Failed(const Utf16& text) {
     if (c_.unattended.log) c_.unattended.log->Note("Error", text);
+    held_.clear();  // the undo may remove them
     changes_.Undo();
   }
 
@@ -168,6 +185,56 @@ class Run {
     };
     check(choices_.install_server, choices_.server_folder);
     check(choices_.install_admin, choices_.admin_folder);
+  }
+
+  // The way to the program folder of `text`, looked at before anything is changed: a link on it
+  // stops the run (CheckWay), and so does a folder above it that others may change where the
+  // server is to run as the service; otherwise that is a warning in the log.
+  FolderWay CheckFolderWay(const Utf16& text) {
+    const Ansi folder = Folder(text);
+    if (folder.empty()) return {};  // stops the run where the folder is made
+    FolderWay way = CheckWay(os_, folder);
+    for (const Ansi& weak : way.weak) {
+      Utf16 what =
+          u"Users who are not administrators may delete, rename or take over the folder \"";
+      what += os_.locale.FromAnsi(weak);
+      what += u"\" on the way to \"";
+      what += os_.locale.FromAnsi(folder);
+      what += u"\"";
+      if (choices_.install_server && choices_.system_service)
+        throw Error(what +
+                    u": the service would run a program they can replace. Make Administrators "
+                    u"its owner and let only SYSTEM and Administrators delete it or what is in "
+                    u"it, change its rights or take ownership of it, or choose another folder. "
+                    u"The setup does not change it.");
+      if (c_.unattended.log)
+        c_.unattended.log->Note("Warning", what + u"; the setup does not change it.");
+    }
+    return way;
+  }
+
+  // Keeps the program folder open in place for the rest of the run, once it is sure to be the
+  // folder that was looked at (or, made by the run, the folder it made): a link or another
+  // folder put in its place meanwhile stops the run.
+  void HoldProgramFolder(const Ansi& folder, const FolderWay& way) {
+    os::FileIdentity expected = way.identity;
+    if (!way.exists) {
+      os::PathFacts facts;
+      if (const os::ErrorCode code = os_.files.Inspect(folder, facts))
+        throw Error(u"Unable to create directory \"" + os_.locale.FromAnsi(folder) + u"\". " +
+                    os_.locale.FromAnsi(os_.system.ErrorMessage(code)));
+      if (facts.link) RaiseLinkError(os_, folder);
+      expected = facts.identity;
+    }
+    std::unique_ptr<os::HeldFolder> held;
+    if (const os::ErrorCode code = os_.files.HoldFolder(folder, held))
+      throw Error(u"Cannot open folder \"" + os_.locale.FromAnsi(folder) + u"\". " +
+                  os_.locale.FromAnsi(os_.system.ErrorMessage(code)));
+    if (!(held->Identity() == expected))
+      throw Error(u"The folder \"" + os_.locale.FromAnsi(folder) +
+                  u"\" was replaced by another (or by a link) while the setup used it; nothing "
+                  u"is installed into it.");
+    held_.push_back(std::move(held));
   }
 
   // Every payload file the chosen programs need is there before anything is changed.
@@ -339,10 +406,9 @@ class Run {
   }
 
   void InstallServer() {
-    const Ansi s = CreateInstallationFolder(choices_.server_folder);
+    const Ansi s = server_;
     entry_folder_ = s;
     entry_program_ = "Vexora.exe";
-    MakeAccountFolder(os_, s + "accounts", choices_.system_service, c_.unattended.log, &changes_);
     Step();
     const Ansi program = InstallProgram(s, "Vexora.exe", ProgramVariant::Server);
     Step();
@@ -426,7 +492,7 @@ class Run {
   }
 
   void InstallAdministration() {
-    const Ansi a = CreateInstallationFolder(choices_.admin_folder);
+    const Ansi a = admin_;
     // The group's "Uninstall.lnk" now points into this folder: so does the entry.
     entry_folder_ = a;
     entry_program_ = "VexoraAdmin.exe";
@@ -482,6 +548,11 @@ class Run {
   Ansi entry_folder_;
   const char* entry_program_ = "";
   std::vector<Ansi> installed_;
+  // The program folders (ending in a backslash), the ways to them as checked, and the folders
+  // kept open while the run installs into them.
+  Ansi server_, admin_;
+  FolderWay server_way_, admin_way_;
+  std::vector<std::unique_ptr<os::HeldFolder>> held_;
 };
 
 }  // namespace

@@ -24,6 +24,41 @@ using Bytes = std::vector<uint8_t>;
 inline constexpr uint32_t kAttributeReadOnly = 0x1;
 inline constexpr uint32_t kAttributeDirectory = 0x10;
 
+// A file's or folder's identity: the serial number of its volume and its index on that volume
+// (GetFileInformationByHandle). Two names with one identity name one object.
+struct FileIdentity {
+  uint32_t volume = 0;
+  uint64_t index = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// What a name is, the name itself looked at: a link is not followed but reported as one.
+struct PathFacts {
+  bool directory = false;
+  // A reparse point: a junction, a symbolic link (of a file or a folder), a mount point.
+  bool link = false;
+  FileIdentity identity;
+};
+
+// One name in a folder (FindFirstFileA / FindNextFileA), "." and ".." left out.
+struct FolderEntry {
+  Ansi name;
+  bool directory = false;
+  bool link = false;
+};
+
+// A folder kept open: while it is held no other program can rename, move or delete it (it is
+// open without delete sharing); its files can be made, changed and deleted as before.
+class HeldFolder {
+ public:
+  virtual ~HeldFolder() = default;
+  // What was opened (links on the way followed).
+  virtual const FileIdentity& Identity() const = 0;
+  // GetFinalPathNameByHandleA: the full path of the folder opened, every link on the way
+  // resolved, as a drive path ("C:\...") or a network path ("\\server\share\...").
+  virtual ErrorCode FinalPath(Ansi& path) const = 0;
+};
+
 // A file kept open for appending (see FileSystem::OpenForAppending); closed when it goes.
 class AppendedFile {
  public:
@@ -120,7 +155,28 @@ class FileSystem {
   // where it names one, the owner; for that step SeRestorePrivilege and SeTakeOwnershipPrivilege
   // are enabled where the token has them (another owner than the caller's own needs them). An
   // owner that cannot be set fails the whole call (kErrorInvalidOwner, kErrorAccessDenied).
+  // where it names one, the owner. Refused (kErrorAccessDenied) where the rights in force deny
+  // administrators changing them (or the owner), as a user who owns a folder may.
   virtual ErrorCode WriteSecurity(const Ansi& path, const Ansi& sddl) = 0;
+
+  // --- Links, identities and taking over what others own -----------------------------------
+  //
+  // The name itself, opened without following it (FILE_FLAG_OPEN_REPARSE_POINT): whether it is
+  // a folder, a link, and its identity. Links on the way to it are followed.
+  virtual ErrorCode Inspect(const Ansi& path, PathFacts& facts) const = 0;
+  // The names in the folder, each as the name itself is (a link is reported, not followed).
+  // A folder that is not there: kErrorPathNotFound; a file: kErrorDirectory.
+  virtual ErrorCode ListFolder(const Ansi& folder, std::vector<FolderEntry>& entries) const = 0;
+  // Opens the folder (links followed) and keeps it open in `folder` (see HeldFolder). A file:
+  // kErrorDirectory; a folder another program holds without delete sharing can still be held.
+  virtual ErrorCode HoldFolder(const Ansi& path, std::unique_ptr<HeldFolder>& folder) = 0;
+  // An administrator takes the file or folder over: `sddl`'s owner is set first, taking
+  // ownership where the rights in force refuse it (SeTakeOwnershipPrivilege), then its DACL, as
+  // WriteSecurity does. What a file is to inherit is best given as entries marked inherited
+  // ("ID"): Windows then computes them from the parent itself, Wine keeps them as given (it
+  // passes nothing on from the parent). The name itself only: a link gives kErrorReparsePoint
+  // and nothing is changed.
+  virtual ErrorCode TakeOverSecurity(const Ansi& path, const Ansi& sddl) = 0;
 };
 
 }  // namespace vx::os

@@ -113,6 +113,20 @@ class RecordingOs::Files : public FileSystem {
     r_.Record("Set rights", {path, " to ", sddl}, result);
     return result;
   }
+  ErrorCode Inspect(const Ansi& path, PathFacts& facts) const override {
+    return inner_.Inspect(path, facts);
+  }
+  ErrorCode ListFolder(const Ansi& folder, std::vector<FolderEntry>& entries) const override {
+    return inner_.ListFolder(folder, entries);
+  }
+  ErrorCode HoldFolder(const Ansi& path, std::unique_ptr<HeldFolder>& folder) override {
+    return inner_.HoldFolder(path, folder);
+  }
+  ErrorCode TakeOverSecurity(const Ansi& path, const Ansi& sddl) override {
+    const ErrorCode result = inner_.TakeOverSecurity(path, sddl);
+    r_.Record("Take over", {path, " with rights ", sddl}, result);
+    return result;
+  }
 
  private:
   ErrorCode Recorded(std::string_view action, const Ansi& target, ErrorCode result) {

@@ -27,6 +27,9 @@ class System {
   // file a caller redirected it to). False where there is none or the write fails: a program
   // started from a window has no such handle.
   virtual bool WriteStandardError(std::string_view text) = 0;
+  // The SID of the user the process runs as, in SDDL's text ("S-1-5-21-..."); empty where it
+  // cannot be told. The administrator who runs the setup may own what the run looks at.
+  virtual Ansi UserSid() const = 0;
   // Ends the process at once with `exit_code` (ExitProcess). Does not return.
   [[noreturn]] virtual void ExitProcess(uint32_t exit_code) = 0;
 };

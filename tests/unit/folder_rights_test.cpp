@@ -111,6 +111,8 @@ TEST(FolderRights, AnExistingProgramFolderOpenToUsersGetsProgramFolderRights) {
     SCOPED_TRACE(c.what);
     RightsMachine m;
     os::RecordingOs recording(m.fake.os);
+    m.fake.files.AddDirectory("C:\\Apps");
+    m.fake.files.SetSecurity("C:\\Apps", kProgramFolderRights);
     for (const char* folder : {kServer, kAdmin}) {
       m.fake.files.AddDirectory(folder);
       m.fake.files.SetSecurity(folder, c.rights);
@@ -131,7 +133,7 @@ TEST(FolderRights, AnExistingProgramFolderOpenToUsersGetsProgramFolderRights) {
                                ": users who are not administrators may change it (" + c.rights +
                                "); it gets the rights of a program folder";
       EXPECT_EQ(text.find(note) != std::string::npos, c.replaced) << text;
-      EXPECT_EQ(text.find("Set rights\t" + bare + " to " + kProgramFolderRights + "\tok") !=
+      EXPECT_EQ(text.find("Take over\t" + bare + " with rights " + kProgramFolderRights + "\tok") !=
                     std::string::npos,
                 c.replaced)
           << text;
@@ -141,6 +143,8 @@ TEST(FolderRights, AnExistingProgramFolderOpenToUsersGetsProgramFolderRights) {
 
 TEST(FolderRights, AnExistingAccountFolderFollowsTheService) {
   RightsMachine m;
+  m.fake.files.AddDirectory("C:\\Apps");
+  m.fake.files.SetSecurity("C:\\Apps", kProgramFolderRights);
   m.fake.files.AddDirectory(kAccounts);  // inherits C:\'s: open to users
   m.Install(true);
   EXPECT_EQ(m.Own(kAccounts), kAccountFolderRights);

@@ -84,6 +84,7 @@ T | Take mutex | Global\VexoraSuiteSetupRun | ok
 T | Create folder | C:\Users\user\Start Menu\Programs\Vexora Suite\ with rights O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU) | ok
 T | Create folder | C:\Program Files\Vexora with rights O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU) | ok
 T | Create folder | C:\Program Files\Vexora\accounts with rights O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA) | ok
+T | Create folder | C:\Admin with rights O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU) | ok
 T | Copy file | C:\Setup\Vexora.exe -> C:\Program Files\Vexora\Vexora.exe | ok
 T | Copy file | C:\Setup\InstallService.bat -> C:\Program Files\Vexora\InstallService.bat | ok
 T | Copy file | C:\Setup\UninstallService.bat -> C:\Program Files\Vexora\UninstallService.bat | ok
@@ -96,7 +97,7 @@ T | Delete file | C:\Program Files\Vexora\LICENSE.htm | error 2: The system cann
 T | Copy file | C:\Setup\LICENSE.htm -> C:\Program Files\Vexora\LICENSE.htm | ok
 T | Write shortcut | C:\Users\user\Start Menu\Programs\Vexora Suite\LICENSE.lnk -> C:\Program Files\Vexora\LICENSE.htm | ok
 T | Write file | C:\Program Files\Vexora\accounts\Admin.uac.vxnew | ok
-T | Replace file | C:\Program Files\Vexora\accounts\Admin.uac with C:\Program Files\Vexora\accounts\Admin.uac.vxnew | ok
+T | Move file | C:\Program Files\Vexora\accounts\Admin.uac.vxnew -> C:\Program Files\Vexora\accounts\Admin.uac | ok
 T | Write file | C:\Program Files\Vexora\Settings.ini.vxnew | ok
 T | Replace file | C:\Program Files\Vexora\Settings.ini with C:\Program Files\Vexora\Settings.ini.vxnew | ok
 T | Register service | VexoraSvc = "C:\Program Files\Vexora\Vexora.exe" /service | ok
@@ -107,7 +108,6 @@ T | Write shortcut | C:\Users\user\Start Menu\Programs\Vexora Suite\Vexora - Sta
 T | Write shortcut | C:\Users\user\Start Menu\Programs\Vexora Suite\Vexora - Stop Service.lnk -> C:\Program Files\Vexora\StopService.bat | ok
 T | Open registry key for writing | HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Run | ok
 T | Delete registry value | HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Run\Vexora | error 2: The system cannot find the file specified.
-T | Create folder | C:\Admin with rights O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU) | ok
 T | Copy file | C:\Setup\VexoraAdmin.exe -> C:\Admin\VexoraAdmin.exe | ok
 T | Write shortcut | C:\Users\user\Start Menu\Programs\Vexora Suite\Vexora Administration.lnk -> C:\Admin\VexoraAdmin.exe | ok
 T | Delete file | C:\Admin\Uninstall.exe | error 2: The system cannot find the file specified.

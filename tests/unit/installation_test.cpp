@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "install/config_files.h"
+#include "install/folder_rights.h"
 #include "lang/catalogue.h"
 #include "os/fake/fake_os.h"
 #include "unit/headless_app.h"
@@ -495,6 +496,9 @@ TEST_F(InstallationRun, TheAppsAndFeaturesEntryNamesTheGroupsUninstaller) {
 class RunningProgram : public InstallationRun {
  protected:
   RunningProgram() {
+    // As an earlier installation made it.
+    fake_.files.AddDirectory("C:\\Apps");
+    fake_.files.SetSecurity("C:\\Apps", kProgramFolderRights);
     fake_.files.AddFile(kServer + "Vexora.exe"_a, "old server");
     fake_.files.AddFile(kAdmin + "VexoraAdmin.exe"_a, "old admin");
   }
@@ -619,12 +623,11 @@ TEST_F(InstallationRun, AFullDiskLeavesTheSettingsAsTheyWere) {
 // the payload is deleted or copied onto itself, and the payload's program that runs is not
 // taken for an installed copy in use.
 TEST_F(InstallationRun, InstallingIntoThePayloadFolderKeepsThePayload) {
-  fake_.files.AddLink("C:\\Apps\\Payload", "C:\\Setup");  // a junction
-  fake_.files.AddLink("D:\\", "C:\\Setup");               // a drive letter for the folder
-  fake_.files.AddLink("C:\\SETUP~1", "C:\\Setup");        // its short name
+  fake_.files.AddAlias("D:\\", "C:\\Setup");         // a drive letter for the folder
+  fake_.files.AddAlias("C:\\SETUP~1", "C:\\Setup");  // its short name
   fake_.processes.Start("C:\\Setup\\Vexora.exe");
-  for (const char16_t* folder : {u".", u"C:\\Setup", u"c:\\SETUP\\", u"C:\\Setup.",
-                                 u"C:\\Apps\\Payload", u"D:\\", u"C:\\SETUP~1"}) {
+  for (const char16_t* folder :
+       {u".", u"C:\\Setup", u"c:\\SETUP\\", u"C:\\Setup.", u"D:\\", u"C:\\SETUP~1"}) {
     SCOPED_TRACE(Utf16ToUtf8(folder));
     fake_.files.DeleteFile("C:\\Setup\\Settings.ini");
     SetupChoices c = Both();
@@ -652,7 +655,7 @@ TEST_F(InstallationRun, InstallingIntoThePayloadFolderKeepsThePayload) {
 }
 
 // The configuration files are replaced, never rewritten in place, and keep what an
-// administrator set on them: an account file whose rights were narrowed stays narrowed.
+// administrator set on them; the account file is a new one with its folder's rights.
 TEST_F(InstallationRun, ReplacedConfigurationFilesKeepTheirRightsAndAttributes) {
   const Ansi account = kServer + "accounts\\Admin.uac"_a;
   const Ansi settings = kServer + "Settings.ini"_a;
@@ -664,8 +667,8 @@ TEST_F(InstallationRun, ReplacedConfigurationFilesKeepTheirRightsAndAttributes) 
   fake_.files.SetAttributes(settings, 0x2);
   Install(Both());
   EXPECT_EQ(Text(account).find("Username=Admin\r\nPassword=pw\r\n"), 0u);
-  EXPECT_EQ(fake_.files.Security(account), narrowed);
-  EXPECT_EQ(fake_.files.Attributes(account), 0x2u | 0x4u);
+  EXPECT_EQ(fake_.files.Security(account), "");
+  EXPECT_EQ(fake_.files.Attributes(account), 0u);
   EXPECT_EQ(Text(settings).substr(0, 6), "mine\r\n");
   EXPECT_EQ(fake_.files.Attributes(settings), 0x2u);
 }

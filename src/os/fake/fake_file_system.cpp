@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <set>
+
+#include "os/sddl.h"
 
 namespace vx::os {
 namespace {
@@ -319,20 +322,158 @@ ErrorCode FakeFileSystem::WriteSecurity(const Ansi& path, const Ansi& sddl) {
   if (ErrorCode error = faults_.Check("SetNamedSecurityInfo", full)) return error;
   if (!IsDescriptor(sddl) || sddl.find("D:") == Ansi::npos) return kErrorInvalidParameter;
   if (InvalidName(full)) return kErrorInvalidName;
+  if (!Find(full)) return MissingError(full);
+  // An administrator's token, without a privilege enabled: what the rights in force allow.
+  const Ansi now = EffectiveSecurity(full);
+  const uint32_t may = sddl::Granted(now, {"BA", "BU", "AU", "WD"});
+  const std::string_view owner = sddl::Parse(sddl).owner;
+  if (!(may & sddl::kWriteDac)) return kErrorAccessDenied;
+  if (!owner.empty() && owner != sddl::Parse(now).owner && !(may & sddl::kWriteOwner))
+    return kErrorAccessDenied;
+  return SetSecurityAs(full, sddl);
+}
+
+ErrorCode FakeFileSystem::SetSecurityAs(const Ansi& full, const Ansi& sddl) {
   Entry* entry = Find(full);
-  if (!entry) return MissingError(full);
   auto [owner, dacl] = SplitDescriptor(sddl);
   if (!owner.empty() && owner != "O:BA" && !restore_privilege) return kErrorInvalidOwner;
   if (owner.empty()) owner = SplitDescriptor(EffectiveSecurity(full)).first;
   // An unprotected DACL keeps what the parent passes on: without entries of its own, the
   // parent's rights are the file's again.
   const bool is_protected = dacl.size() > 2 && dacl.find('P') < dacl.find('(');
-  if (!is_protected && dacl.find('(') == Ansi::npos) {
+  // Entries marked inherited ("ID") are what the parent passes on: Windows computes them from
+  // the parent itself.
+  const sddl::Parsed parsed = sddl::Parse(dacl);
+  bool explicit_entries = false;
+  for (const sddl::Entry& e : parsed.entries)
+    if (e.flags.find("ID") == std::string_view::npos) explicit_entries = true;
+  if (!is_protected && !explicit_entries &&
+      (owner.empty() || owner == "O:BA" || dacl.find('(') == Ansi::npos)) {
     entry->security.clear();
     return kErrorSuccess;
   }
   entry->security = owner + dacl;
   return kErrorSuccess;
+}
+
+ErrorCode FakeFileSystem::TakeOverSecurity(const Ansi& path, const Ansi& sddl) {
+  const Ansi full = FullPath(path);
+  if (ErrorCode error = faults_.Check("SetNamedSecurityInfo", full)) return error;
+  if (!IsDescriptor(sddl) || sddl.find("D:") == Ansi::npos) return kErrorInvalidParameter;
+  if (InvalidName(full)) return kErrorInvalidName;
+  const Ansi own = OwnName(path);
+  if (links_.count(Key(own)) && !hard_links_.count(Key(own)) && !aliases_.count(Key(own)))
+    return kErrorReparsePoint;
+  if (!Find(full)) return MissingError(full);
+  return SetSecurityAs(full, sddl);
+}
+
+Ansi FakeFileSystem::OwnName(const Ansi& path) const {
+  const Ansi lexical = LexicalPath(path);
+  const Ansi parent = Parent(lexical);
+  if (parent.empty()) return lexical;
+  Ansi own = FullPath(parent);
+  if (own.back() != '\\') own += '\\';
+  return own + lexical.substr(lexical.rfind('\\') + 1);
+}
+
+FileIdentity FakeFileSystem::IdentityOf(const Entry& entry) const {
+  if (!entry.id) entry.id = next_id_++;
+  return {static_cast<uint32_t>((entry.path[0] | 0x20) - 'a' + 1), entry.id};
+}
+
+ErrorCode FakeFileSystem::Inspect(const Ansi& path, PathFacts& facts) const {
+  const Ansi own = OwnName(path);
+  if (ErrorCode error = faults_.Check("GetFileInformationByHandle", own)) return error;
+  if (InvalidName(own)) return kErrorInvalidName;
+  const Ansi key = Key(own);
+  if (auto link = links_.find(key);
+      link != links_.end() && !hard_links_.count(key) && !aliases_.count(key)) {
+    const Entry* target = Find(link->second);
+    facts.link = true;
+    facts.directory = target ? target->directory : own.back() == '\\';
+    facts.identity = {static_cast<uint32_t>((own[0] | 0x20) - 'a' + 1),
+                      (uint64_t{1} << 48) + link_ids_.at(key)};
+    return kErrorSuccess;
+  }
+  const Entry* entry = Find(own);
+  if (!entry) return MissingError(own);
+  facts.link = false;
+  facts.directory = entry->directory;
+  facts.identity = IdentityOf(*entry);
+  return kErrorSuccess;
+}
+
+ErrorCode FakeFileSystem::ListFolder(const Ansi& folder, std::vector<FolderEntry>& entries) const {
+  const Ansi full = FullPath(folder);
+  if (ErrorCode error = faults_.Check("FindFirstFile", full)) return error;
+  if (InvalidName(full)) return kErrorInvalidName;
+  const Entry* entry = Find(full);
+  if (!entry) return kErrorPathNotFound;
+  if (!entry->directory) return kErrorDirectory;
+  Ansi prefix = Key(full);
+  if (prefix.back() != '\\') prefix += '\\';
+  auto directly_in = [&](const Ansi& key) {
+    return key.size() > prefix.size() && key.compare(0, prefix.size(), prefix) == 0 &&
+           key.find('\\', prefix.size()) == Ansi::npos;
+  };
+  std::map<Ansi, FolderEntry> found;  // by Key(): in order of the names without regard to case
+  for (const auto& [key, e] : entries_)
+    if (directly_in(key)) found[key] = {e.path.substr(e.path.rfind('\\') + 1), e.directory, false};
+  for (const auto& [key, target] : links_) {
+    if (!directly_in(key) || aliases_.count(key)) continue;
+    const Entry* to = Find(target);
+    Ansi name = key.substr(prefix.size());
+    if (auto it = found.find(key); it != found.end()) name = it->second.name;
+    if (auto it = link_paths_.find(key); it != link_paths_.end())
+      name = it->second.substr(it->second.rfind('\\') + 1);
+    found[key] = {name, to && to->directory, !hard_links_.count(key)};
+  }
+  entries.clear();
+  for (auto& [key, e] : found) entries.push_back(std::move(e));
+  return kErrorSuccess;
+}
+
+// The fake's handle of a folder held open.
+class FakeFileSystem::Held : public HeldFolder {
+ public:
+  Held(FakeFileSystem& files, Ansi key, Ansi path, FileIdentity identity)
+      : files_(files), key_(std::move(key)), path_(std::move(path)), identity_(identity) {
+    files_.held_folders_[key_]++;
+  }
+  ~Held() override {
+    if (--files_.held_folders_[key_] == 0) files_.held_folders_.erase(key_);
+  }
+  const FileIdentity& Identity() const override { return identity_; }
+  ErrorCode FinalPath(Ansi& path) const override {
+    path = path_;
+    return kErrorSuccess;
+  }
+
+ private:
+  FakeFileSystem& files_;
+  const Ansi key_;
+  const Ansi path_;
+  const FileIdentity identity_;
+};
+
+ErrorCode FakeFileSystem::HoldFolder(const Ansi& path, std::unique_ptr<HeldFolder>& folder) {
+  folder.reset();
+  if (before_hold_folder) before_hold_folder(FullPath(path));
+  const Ansi full = FullPath(path);
+  if (ErrorCode error = faults_.Check("CreateFile", full)) return error;
+  if (InvalidName(full)) return kErrorInvalidName;
+  const Entry* entry = Find(full);
+  if (!entry) return MissingError(full);
+  if (!entry->directory) return kErrorDirectory;
+  folder = std::make_unique<Held>(*this, Key(full), entry->path, IdentityOf(*entry));
+  return kErrorSuccess;
+}
+
+uint32_t FakeFileSystem::UserRights(const Ansi& path, const Ansi& sid) const {
+  const Ansi full = FullPath(path);
+  if (!Find(full)) return 0;
+  return sddl::Granted(EffectiveSecurity(full), {sid, "BU", "AU", "WD", "IU"});
 }
 
 ErrorCode FakeFileSystem::CopyFile(const Ansi& source, const Ansi& destination,
@@ -506,6 +647,7 @@ ErrorCode FakeFileSystem::RemoveDirectory(const Ansi& path) {
   if (!entry->directory) return kErrorDirectory;
   const Ansi key = Key(full);
   if (full.size() <= RootLength(full)) return kErrorAccessDenied;  // a drive's root
+  if (held_folders_.count(key)) return kErrorSharingViolation;
   auto below = entries_.lower_bound(key + "\\");
   if (below != entries_.end() && below->first.compare(0, key.size() + 1, key + "\\") == 0)
     return kErrorDirNotEmpty;
@@ -629,7 +771,17 @@ void FakeFileSystem::AddLink(const Ansi& link, const Ansi& target) {
     if (path.back() == '\\') path.pop_back();
     return path;
   };
-  links_[Key(bare(LexicalPath(link)))] = bare(FullPath(target));
+  const Ansi key = Key(bare(LexicalPath(link)));
+  links_[key] = bare(FullPath(target));
+  link_ids_[key] = next_id_++;
+  link_paths_[key] = bare(LexicalPath(link));
+}
+
+void FakeFileSystem::AddAlias(const Ansi& alias, const Ansi& target) {
+  AddLink(alias, target);
+  Ansi key = Key(LexicalPath(alias));
+  if (key.size() > 3 && key.back() == '\\') key.pop_back();
+  aliases_[key] = true;
 }
 
 void FakeFileSystem::AddHardLink(const Ansi& link, const Ansi& target) {

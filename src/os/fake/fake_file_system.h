@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -89,7 +90,19 @@ class FakeFileSystem : public FileSystem {
   ErrorCode CreateDirectoriesWithSecurity(const Ansi& path, const Ansi& sddl) override;
   ErrorCode ReadSecurity(const Ansi& path, Ansi& sddl) const override;
   // An unprotected DACL without entries ("D:") gives the file back its parent's rights.
+  // Refused (kErrorAccessDenied) where the rights in force do not let an administrator
+  // (Administrators, Users, Authenticated Users, Everyone) change the DACL, or set the owner
+  // named. The process has no privilege enabled for it.
   ErrorCode WriteSecurity(const Ansi& path, const Ansi& sddl) override;
+  // Checked as "GetFileInformationByHandle". A link's own identity is its own; a hard link's is
+  // its file's. The volume's serial number is the drive letter's number (C: 3).
+  ErrorCode Inspect(const Ansi& path, PathFacts& facts) const override;
+  // Checked as "FindFirstFile". In order of the names without regard to case.
+  ErrorCode ListFolder(const Ansi& folder, std::vector<FolderEntry>& entries) const override;
+  // Checked as "CreateFile". While held, the folder cannot be removed (kErrorSharingViolation).
+  ErrorCode HoldFolder(const Ansi& path, std::unique_ptr<HeldFolder>& folder) override;
+  // Checked as "SetNamedSecurityInfo". Ownership is taken whatever the rights say.
+  ErrorCode TakeOverSecurity(const Ansi& path, const Ansi& sddl) override;
   // Between drives: kErrorNotSameDevice. The file keeps its own attributes and security.
   ErrorCode MoveFile(const Ansi& source, const Ansi& target) override;
   ErrorCode RemoveDirectory(const Ansi& path) override;
@@ -119,6 +132,10 @@ class FakeFileSystem : public FileSystem {
   // `link` (a folder path) names the folder `target` from now on (a junction); a file path
   // names the file `target` (a symbolic link).
   void AddLink(const Ansi& link, const Ansi& target);
+  // `alias` is another name Windows gives the folder `target` that is no link of the file
+  // system: a short 8.3 name, a drive letter given to a folder. Followed like a link, but the
+  // name itself is the folder (no reparse point) and a listing does not show it.
+  void AddAlias(const Ansi& alias, const Ansi& target);
   // `link` is another name of the existing file `target` (a hard link).
   void AddHardLink(const Ansi& link, const Ansi& target);
   // What an administrator set on a file: its attribute bits and its security descriptor (an
@@ -128,6 +145,13 @@ class FakeFileSystem : public FileSystem {
   void SetSecurity(const Ansi& path, const Ansi& descriptor);
   // The descriptor of the file's own; "" where it has its parent's.
   Ansi Security(const Ansi& path) const;
+  // The rights a user of the SID `sid` (also a member of Users, Authenticated Users, Everyone
+  // and Interactive) has on the file or folder, by the rights in force on it (os/sddl.h's
+  // Granted). 0 where there is no such file.
+  uint32_t UserRights(const Ansi& path, const Ansi& sid) const;
+  // What another program does right before a folder is opened with HoldFolder (a user racing
+  // the run): called with the folder's full path.
+  std::function<void(const Ansi& full_path)> before_hold_folder;
   // The full path a (possibly relative) path stands for: resolved (links followed), without a
   // trailing backslash unless it is a root.
   Ansi FullPath(const Ansi& path) const;
@@ -149,6 +173,7 @@ class FakeFileSystem : public FileSystem {
     Bytes data;
     uint32_t attributes = 0;
     Ansi security;
+    mutable uint64_t id = 0;  // the file's index on its volume, given when first asked for
   };
   struct HoldState {
     ErrorCode error;
@@ -180,12 +205,23 @@ class FakeFileSystem : public FileSystem {
   ErrorCode Store(const Ansi& full_path, const Bytes& data);
   void Remove(const Ansi& full_path);
   void GiveBack(size_t bytes);
+  // The name itself of `path`: the folder above it resolved, its last name not followed.
+  Ansi OwnName(const Ansi& path) const;
+  FileIdentity IdentityOf(const Entry& entry) const;
+  // Sets the descriptor as it is (no access check).
+  ErrorCode SetSecurityAs(const Ansi& full_path, const Ansi& sddl);
 
   FaultPlan& faults_;
-  std::map<Ansi, Entry> entries_;    // by Key()
-  std::map<Ansi, HoldState> held_;   // by Key()
-  std::map<Ansi, Ansi> links_;       // by Key() of the link: the full target path
-  std::map<Ansi, bool> hard_links_;  // Key()s of the links_ that are hard links
+  std::map<Ansi, Entry> entries_;      // by Key()
+  std::map<Ansi, HoldState> held_;     // by Key()
+  std::map<Ansi, Ansi> links_;         // by Key() of the link: the full target path
+  std::map<Ansi, bool> hard_links_;    // Key()s of the links_ that are hard links
+  std::map<Ansi, uint64_t> link_ids_;  // by Key() of the link: its own index
+  std::map<Ansi, Ansi> link_paths_;    // by Key() of the link: its full path as given
+  std::map<Ansi, bool> aliases_;       // Key()s of the links_ that are aliases
+  std::map<Ansi, int> held_folders_;   // by Key(): how often the folder is held open
+  mutable uint64_t next_id_ = 1;
+  class Held;
   class Appended;
 };
 

@@ -61,10 +61,13 @@ class FakeSystem : public System {
   }
   // Appends to `standard_error`; false when `has_standard_error` is false.
   bool WriteStandardError(std::string_view text) override;
+  Ansi UserSid() const override { return user_sid; }
   // Records the code and throws ProcessExit.
   [[noreturn]] void ExitProcess(uint32_t exit_code) override;
 
   Ansi module_path = "C:\\Setup\\Install.exe";
+  // The administrator running the setup.
+  Ansi user_sid = "S-1-5-21-1-2-3-500";
   bool nt_platform = true;
   Ansi program_version = "1.0.0.0";
   std::map<Ansi, Ansi> version_strings{{"CompanyName", "Vexora"}, {"ProductVersion", "1.0.0.0"}};

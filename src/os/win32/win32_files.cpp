@@ -336,29 +336,194 @@ class OwnerPrivileges {
   } previous_{};
 };
 
-ErrorCode Win32FileSystem::WriteSecurity(const Ansi& path, const Ansi& sddl) {
-  Descriptor descriptor;
-  if (ErrorCode error = descriptor.Parse(sddl)) return error;
+namespace {
+
+// The parts of a descriptor made from SDDL text that SetNamedSecurityInfoA takes.
+struct DescriptorParts {
   PSID owner = nullptr;
   PACL dacl = nullptr;
+  bool is_protected = false;
+};
+
+ErrorCode Parts(const Descriptor& descriptor, DescriptorParts& parts) {
   BOOL present = FALSE;
   BOOL defaulted = FALSE;
   SECURITY_DESCRIPTOR_CONTROL control = 0;
   DWORD revision = 0;
-  if (!GetSecurityDescriptorOwner(descriptor.get(), &owner, &defaulted) ||
-      !GetSecurityDescriptorDacl(descriptor.get(), &present, &dacl, &defaulted) ||
+  if (!GetSecurityDescriptorOwner(descriptor.get(), &parts.owner, &defaulted) ||
+      !GetSecurityDescriptorDacl(descriptor.get(), &present, &parts.dacl, &defaulted) ||
       !GetSecurityDescriptorControl(descriptor.get(), &control, &revision))
     return LastError();
   if (!present) return kErrorInvalidParameter;
-  SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION;
-  what |= (control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
-                                        : UNPROTECTED_DACL_SECURITY_INFORMATION;
-  if (owner) what |= OWNER_SECURITY_INFORMATION;
-  // For this step only.
-  std::optional<OwnerPrivileges> privileges;
-  if (owner) privileges.emplace();
+  parts.is_protected = (control & SE_DACL_PROTECTED) != 0;
+  return kErrorSuccess;
+}
+
+SECURITY_INFORMATION DaclInformation(const DescriptorParts& parts) {
+  return DACL_SECURITY_INFORMATION | (parts.is_protected ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                         : UNPROTECTED_DACL_SECURITY_INFORMATION);
+}
+
+ErrorCode SetNamed(const Ansi& path, SECURITY_INFORMATION what, PSID owner, PACL dacl) {
   return static_cast<ErrorCode>(SetNamedSecurityInfoA(
       const_cast<char*>(path.c_str()), SE_FILE_OBJECT, what, owner, nullptr, dacl, nullptr));
+}
+
+// Enables the privilege of taking ownership of any object in the process's token; whether it
+// is enabled now (a token without it, not run as an administrator, cannot).
+bool EnableTakeOwnership() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token))
+    return false;
+  TOKEN_PRIVILEGES privileges{};
+  privileges.PrivilegeCount = 1;
+  privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+  const bool enabled =
+      LookupPrivilegeValueA(nullptr, "SeTakeOwnershipPrivilege", &privileges.Privileges[0].Luid) &&
+      AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr) &&
+      GetLastError() == ERROR_SUCCESS;
+  CloseHandle(token);
+  return enabled;
+}
+
+// Opens the name itself, a link not followed, a folder as well as a file, for no more than
+// looking at it.
+FileHandle OpenItself(const Ansi& path) {
+  return FileHandle(CreateFileA(
+      path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber,
+          (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+class Win32HeldFolder : public HeldFolder {
+ public:
+  Win32HeldFolder(FileHandle handle, FileIdentity identity)
+      : handle_(std::move(handle)), identity_(identity) {}
+  const FileIdentity& Identity() const override { return identity_; }
+  ErrorCode FinalPath(Ansi& path) const override {
+    Ansi buffer(MAX_PATH, '\0');
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const DWORD length =
+          GetFinalPathNameByHandleA(handle_.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
+                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+      if (length == 0) return LastError();
+      if (length < buffer.size()) {
+        buffer.resize(length);
+        // "\\?\C:\..." and "\\?\UNC\server\share\...": the path without its prefix.
+        if (buffer.rfind("\\\\?\\UNC\\", 0) == 0)
+          buffer = "\\\\" + buffer.substr(8);
+        else if (buffer.rfind("\\\\?\\", 0) == 0)
+          buffer.erase(0, 4);
+        path = buffer;
+        return kErrorSuccess;
+      }
+      buffer.assign(length + 1, '\0');
+    }
+    return kErrorInsufficientBuffer;
+  }
+
+ private:
+  FileHandle handle_;
+  FileIdentity identity_;
+};
+
+}  // namespace
+
+ErrorCode Win32FileSystem::WriteSecurity(const Ansi& path, const Ansi& sddl) {
+  Descriptor descriptor;
+  if (ErrorCode error = descriptor.Parse(sddl)) return error;
+  DescriptorParts parts;
+  if (ErrorCode error = Parts(descriptor, parts)) return error;
+  SECURITY_INFORMATION what = DaclInformation(parts);
+  if (parts.owner) what |= OWNER_SECURITY_INFORMATION;
+  // For this step only.
+  std::optional<OwnerPrivileges> privileges;
+  if (parts.owner) privileges.emplace();
+  return SetNamed(path, what, parts.owner, parts.dacl);
+}
+
+ErrorCode Win32FileSystem::TakeOverSecurity(const Ansi& path, const Ansi& sddl) {
+  Descriptor descriptor;
+  if (ErrorCode error = descriptor.Parse(sddl)) return error;
+  DescriptorParts parts;
+  if (ErrorCode error = Parts(descriptor, parts)) return error;
+  PathFacts facts;
+  if (ErrorCode error = Inspect(path, facts)) return error;
+  if (facts.link) return kErrorReparsePoint;
+  if (parts.owner) {
+    // The owner first: as the owner, administrators may then always change the DACL.
+    ErrorCode error = SetNamed(path, OWNER_SECURITY_INFORMATION, parts.owner, nullptr);
+    if (error == ERROR_ACCESS_DENIED && EnableTakeOwnership())
+      error = SetNamed(path, OWNER_SECURITY_INFORMATION, parts.owner, nullptr);
+    if (error) return error;
+  }
+  return SetNamed(path, DaclInformation(parts), nullptr, parts.dacl);
+}
+
+ErrorCode Win32FileSystem::Inspect(const Ansi& path, PathFacts& facts) const {
+  const FileHandle handle = OpenItself(path);
+  if (!handle.valid()) return LastError();
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle.get(), &info)) return LastError();
+  facts.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  facts.link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  facts.identity = IdentityOf(info);
+  return kErrorSuccess;
+}
+
+ErrorCode Win32FileSystem::ListFolder(const Ansi& folder, std::vector<FolderEntry>& entries) const {
+  Ansi pattern = folder;
+  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
+  pattern += '*';
+  WIN32_FIND_DATAA found{};
+  HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+  std::vector<FolderEntry> names;
+  if (search == INVALID_HANDLE_VALUE) {
+    const ErrorCode error = LastError();
+    // A drive's root has no "." and "..": empty, it has no names at all.
+    if (error == ERROR_FILE_NOT_FOUND && IsFolder(folder)) {
+      entries.clear();
+      return kErrorSuccess;
+    }
+    // A file's name with "\\*": Windows says ERROR_DIRECTORY, Wine ERROR_INVALID_NAME.
+    if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ||
+        error == ERROR_DIRECTORY || error == ERROR_INVALID_NAME) {
+      const DWORD attributes = Attributes(folder);
+      if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return kErrorDirectory;
+      return kErrorPathNotFound;
+    }
+    return error;
+  }
+  do {
+    const Ansi name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    names.push_back({name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                     (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
+  } while (FindNextFileA(search, &found));
+  const ErrorCode error = LastError();
+  FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) return error;
+  entries = std::move(names);
+  return kErrorSuccess;
+}
+
+ErrorCode Win32FileSystem::HoldFolder(const Ansi& path, std::unique_ptr<HeldFolder>& folder) {
+  folder.reset();
+  // Without delete sharing: nobody renames or deletes it while it is held.
+  FileHandle handle(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle.valid()) return LastError();
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(handle.get(), &info)) return LastError();
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return kErrorDirectory;
+  folder = std::make_unique<Win32HeldFolder>(std::move(handle), IdentityOf(info));
+  return kErrorSuccess;
 }
 
 ErrorCode Win32FileSystem::CopyFile(const Ansi& source, const Ansi& destination,
@@ -782,6 +947,23 @@ bool Win32System::WriteStandardError(std::string_view text) {
   DWORD written = 0;
   return ::WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
          written == text.size();
+}
+
+Ansi Win32System::UserSid() const {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<BYTE> buffer(size ? size : 1);
+  Ansi sid;
+  char* text = nullptr;
+  if (size && GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
+      ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
+    sid = text;
+    LocalFree(text);
+  }
+  CloseHandle(token);
+  return sid;
 }
 
 void Win32System::ExitProcess(uint32_t exit_code) {

@@ -53,6 +53,10 @@ class Win32FileSystem : public FileSystem {
   ErrorCode CreateDirectoriesWithSecurity(const Ansi& path, const Ansi& sddl) override;
   ErrorCode ReadSecurity(const Ansi& path, Ansi& sddl) const override;
   ErrorCode WriteSecurity(const Ansi& path, const Ansi& sddl) override;
+  ErrorCode Inspect(const Ansi& path, PathFacts& facts) const override;
+  ErrorCode ListFolder(const Ansi& folder, std::vector<FolderEntry>& entries) const override;
+  ErrorCode HoldFolder(const Ansi& path, std::unique_ptr<HeldFolder>& folder) override;
+  ErrorCode TakeOverSecurity(const Ansi& path, const Ansi& sddl) override;
   ErrorCode MoveFile(const Ansi& source, const Ansi& target) override;
   ErrorCode RemoveDirectory(const Ansi& path) override;
 };
@@ -119,6 +123,7 @@ class Win32System : public System {
   Ansi ProgramVersion() const override;
   Ansi VersionString(std::string_view name) const override;
   bool WriteStandardError(std::string_view text) override;
+  Ansi UserSid() const override;
   [[noreturn]] void ExitProcess(uint32_t exit_code) override;
 };
 
