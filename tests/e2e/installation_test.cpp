@@ -341,7 +341,7 @@ TEST_F(Installation, TheLogNamesEverythingTheRunLeft) {
     auto before = [&](const wchar_t* separator) {
       return Lower(target.substr(0, target.find(separator)));
     };
-    if (action == L"Copy file")
+    if (action == L"Copy file" || action == L"Move file")
       named.insert(Lower(target.substr(target.find(L" -> ") + 4)));
     else if (action == L"Write shortcut")
       named.insert(before(L" -> "));

@@ -48,18 +48,26 @@ std::vector<std::wstring> ExtractionFolders() {
   return found;
 }
 
-// The cabinet inside the setup file's bytes: where its data blocks begin and where it ends
-// (the header's "MSCF", its size at 8, the first folder's data at 36).
+// The payload's cabinet inside the setup file's bytes: where its data blocks begin and where it
+// ends (the header's "MSCF", its size at 8, the first folder's data at 36, version 1.3 at 24).
+// The program carries further cabinets (its language texts): the payload is the largest.
 std::pair<size_t, size_t> CabinetData(const std::string& file) {
-  const size_t mark = file.find(std::string("MSCF\0\0\0\0", 8));
-  if (mark == std::string::npos) throw DriverError("no cabinet in the setup file");
   auto number = [&](size_t at) {
     uint32_t value = 0;
     for (int i = 0; i < 4; ++i)
       value |= uint32_t{static_cast<uint8_t>(file.at(at + static_cast<size_t>(i)))} << (8 * i);
     return static_cast<size_t>(value);
   };
-  return {mark + number(mark + 36), mark + number(mark + 8)};
+  size_t best = std::string::npos;
+  for (size_t mark = file.find(std::string("MSCF\0\0\0\0", 8)); mark != std::string::npos;
+       mark = file.find(std::string("MSCF\0\0\0\0", 8), mark + 1)) {
+    if (file.size() - mark < 40 || file[mark + 24] != 3 || file[mark + 25] != 1) continue;
+    const size_t size = number(mark + 8);
+    if (size > file.size() - mark) continue;
+    if (best == std::string::npos || size > number(best + 8)) best = mark;
+  }
+  if (best == std::string::npos) throw DriverError("no cabinet in the setup file");
+  return {best + number(best + 36), best + number(best + 8)};
 }
 
 // A run of a program with its standard error in a file; the exit code (nothing when it did not
@@ -398,9 +406,8 @@ TEST_F(SetupFile, PassesTheCommandLineOnAndInstallExesEndBack) {
                            EmptyFolder(), Work() + L"\\stderr of the failed run.txt");
   ASSERT_TRUE(failed.exit_code.has_value());
   EXPECT_EQ(*failed.exit_code, 1603u);
-  EXPECT_NE(failed.standard_error.find("Install: Cannot copy file \""), std::string::npos)
-      << failed.standard_error;
-  EXPECT_NE(failed.standard_error.find("\" to \"C:\\Apps\\a<b\\Vexora.exe\". "), std::string::npos)
+  EXPECT_NE(failed.standard_error.find("Install: Cannot open folder \"C:\\Apps\\a<b\". "),
+            std::string::npos)
       << failed.standard_error;
   ExpectNoExtractionFolderLeft();
 }
