@@ -145,6 +145,19 @@ int RunSetup(std::string_view command_line, os::Os& machine, ui::Application& ap
     to_standard_error(text);
   }
 
+  // A setup that cannot go on before its installation: a person gets the error box (the error
+  // goes on to the last-resort handler: exit code 1), an unattended run ends with 1603 and says
+  // why on the standard error. Called from the error's handler.
+  auto stop_before_installing = [&](const Utf16& why) {
+    if (!unattended.suppress_dialogs) {
+      end(1, why);
+      throw;
+    }
+    to_standard_error(why);
+    end(install::kExitUnattendedFailure, why);
+    return static_cast<int>(install::kExitUnattendedFailure);
+  };
+
   if (course != Course::Usage) {
     // A setup that was killed left its changes half done: they are undone before this one
     // looks at the machine. A password file that cannot be read ends the setup before either.
@@ -156,13 +169,7 @@ int RunSetup(std::string_view command_line, os::Os& machine, ui::Application& ap
       main->FinishUnfinishedRun();
     } catch (const Error& e) {
       // The log has it already (the recovery logs its own failures).
-      if (!unattended.suppress_dialogs) {
-        end(1, e.message());
-        throw;
-      }
-      to_standard_error(e.message());
-      end(install::kExitUnattendedFailure, e.message());
-      return static_cast<int>(install::kExitUnattendedFailure);
+      return stop_before_installing(e.message());
     }
   }
 
@@ -188,13 +195,7 @@ int RunSetup(std::string_view command_line, os::Os& machine, ui::Application& ap
       payload.emplace(os, log ? &*log : nullptr);
     } catch (const Error& e) {
       if (log) log->Note("Error", e.message());
-      if (!unattended.suppress_dialogs) {
-        end(1, e.message());
-        throw;
-      }
-      to_standard_error(e.message());
-      end(install::kExitUnattendedFailure, e.message());
-      return static_cast<int>(install::kExitUnattendedFailure);
+      return stop_before_installing(e.message());
     }
     main->SetPayload(&*payload);
   }
