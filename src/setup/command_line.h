@@ -35,6 +35,8 @@ struct DeploymentOptions {
   bool suppress_dialogs = false;
   // -suite: the whole suite, or the choices of an earlier installation where there is one.
   bool suite = false;
+  // -passive: the quiet run with dialogs suppressed, which shows its progress in a small window.
+  bool passive = false;
 };
 
 // Applies the arguments to the wizard form exactly as a user's clicks would: when there is at

@@ -27,6 +27,7 @@ const struct {
     {u"-log \"<File>\"", u"Append a log of the installation to the file"},
     {u"-suppressDialogs",
      u"With -quiet: answer every question unattended, end with exit code 1603 on an error"},
+    {u"-passive", u"As -quiet -suppressDialogs, showing the progress in a small window"},
 };
 
 // The window as designed for the first nine rows, grown by the rows after them.

@@ -6,7 +6,7 @@
 namespace vx {
 
 // The options listed: the nine of the setup choices, then those for unattended deployment.
-inline constexpr int kUsageRows = 12;
+inline constexpr int kUsageRows = 13;
 
 class TUsageInformation : public ui::Form {
  public:
