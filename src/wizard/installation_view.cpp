@@ -73,7 +73,6 @@ void TMain::ShowProgressOnly() {
   progress_only_ = true;
   PageControl->SetVisible(false);
   BottomPanel->SetVisible(false);
-  Panel6->SetVisible(false);
   // The status line and the bar keep their width and their distance; the panel shrinks to them.
   InstallStep4->SetBounds({4, 37, 391, 66});
   Label6->SetBounds({8, 12, 375, 17});

@@ -1,0 +1,99 @@
+// The passive run on the real machine (under Wine): Install.exe started with -passive (the
+// manifest's silent-with-progress switches, winget's default mode, are run end to end by
+// WingetManifest/UnattendedSwitch) shows a small window with the progress bar while it
+// installs, asks nothing, and closes it by itself when the run ends with 0.
+//
+// So that the window can be looked at while it shows, the run is made to wait inside the
+// installation: a first setup holds the run lock at its question about the running server
+// program, and the passive run waits for the lock with its progress window shown.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "held_program.h"
+#include "install_exe_test.h"
+#include "machine_reader.h"
+
+namespace vx::e2e {
+namespace {
+
+namespace m = machine;
+
+// A quiet installation on a loaded machine, twice over (the first run is waited for).
+constexpr Millis kPassiveLimit{120000};
+
+// The shown child windows of `window` of the class `class_name`.
+std::vector<HWND> ShownChildren(HWND window, const wchar_t* class_name) {
+  struct Search {
+    const wchar_t* class_name;
+    std::vector<HWND> found;
+  } search{class_name, {}};
+  EnumChildWindows(
+      window,
+      [](HWND child, LPARAM into) {
+        auto& s = *reinterpret_cast<Search*>(into);
+        wchar_t name[64] = {};
+        GetClassNameW(child, name, 64);
+        if (lstrcmpiW(name, s.class_name) == 0 && Window(child).Shown()) s.found.push_back(child);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The program's shown top-level window that holds a shown progress bar, or an empty Window.
+Window ProgressWindow(const Program& program) {
+  for (const Window& top : program.TopWindows())
+    if (top.Shown() && !ShownChildren(top.handle(), L"msctls_progress32").empty()) return top;
+  return Window();
+}
+
+using PassiveRun = InstallExeTest;
+
+TEST_F(PassiveRun, ShowsItsProgressAndClosesTheWindowByItself) {
+  const std::wstring install_exe = RequiredEnv(L"VX_INSTALL_EXE");
+  const std::wstring payload = RequiredEnv(L"VX_PAYLOAD_DIR");
+
+  // The server installed and running; a first setup over it waits at the question, holding
+  // the run lock.
+  {
+    Program install(install_exe, L"-server \"" + kServer + L"\" -quiet", payload);
+    ASSERT_EQ(install.WaitForExit(kPassiveLimit), std::optional<DWORD>(0));
+  }
+  auto server = std::make_unique<HeldProgram>(kS + L"Vexora.exe");
+  auto first =
+      std::make_unique<Program>(install_exe, L"-server \"" + kServer + L"\" -quiet", payload);
+  ASSERT_TRUE(first->WaitForWindow(L"MessageDialog", kPassiveLimit)) << "no question";
+
+  // The administration program alone, into a folder of its own: nothing the first run holds.
+  Program passive(install_exe, L"-admin \"" + kAdmin + L"\" -passive", payload);
+  Window window;
+  ASSERT_TRUE(WaitUntil([&] { return bool(window = ProgressWindow(passive)); }, kPassiveLimit))
+      << "no window with a progress bar";
+  // Only the progress panel: the status line and the bar, no button to wait for, no page.
+  EXPECT_EQ(window.Child(L"Label6").Text(), L"Copying files...");
+  EXPECT_TRUE(window.Child(L"ProgressBar").Shown());
+  EXPECT_TRUE(ShownChildren(window.handle(), L"Button").empty()) << "a button shows";
+  EXPECT_TRUE(ShownChildren(window.handle(), L"ComboBox").empty()) << "the language list shows";
+  EXPECT_FALSE(window.FindChild(L"PageControl").Shown()) << "the pages show";
+  EXPECT_LT(window.ClientSize().cy, window.ClientSize().cx / 2) << "not a small window";
+  EXPECT_FALSE(passive.FindShownWindow(L"MessageDialog")) << "the passive run asks";
+  EXPECT_TRUE(passive.Running());
+
+  // The first run gives up at its question: the passive run goes on and ends by itself.
+  first->Kill();
+  const std::optional<DWORD> code = passive.WaitForExit(kPassiveLimit);
+  ASSERT_TRUE(code.has_value()) << "the passive run did not end by itself";
+  EXPECT_EQ(*code, 0u);
+  const std::optional<std::string> bytes = m::FileBytes(kA + L"VexoraAdmin.exe");
+  ASSERT_TRUE(bytes.has_value()) << "not installed";
+  EXPECT_TRUE(*bytes == m::FileBytes(Payload(L"VexoraAdmin.exe"))) << "not the payload's copy";
+}
+
+}  // namespace
+}  // namespace vx::e2e
