@@ -4,18 +4,18 @@
 // installs, asks nothing, and closes it by itself when the run ends with 0.
 //
 // So that the window can be looked at while it shows, the run is made to wait inside the
-// installation: a first setup holds the run lock at its question about the running server
-// program, and the passive run waits for the lock with its progress window shown.
+// installation: the test holds the setups' run lock (as an administrator's setup does), which
+// the passive run waits for with its progress window shown.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "held_program.h"
 #include "install_exe_test.h"
 #include "machine_reader.h"
 
@@ -24,7 +24,7 @@ namespace {
 
 namespace m = machine;
 
-// A quiet installation on a loaded machine, twice over (the first run is waited for).
+// A quiet installation on a loaded machine.
 constexpr Millis kPassiveLimit{120000};
 
 // The shown child windows of `window` of the class `class_name`.
@@ -53,25 +53,42 @@ Window ProgressWindow(const Program& program) {
   return Window();
 }
 
+// The setups' run lock, held by the test as a setup holds it: created with the descriptor the
+// program gives it (owned by the Administrators) and owned from the start.
+class HeldRunLock {
+ public:
+  HeldRunLock() {
+    PSECURITY_DESCRIPTOR rights = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:BAD:(A;;GA;;;SY)(A;;GA;;;BA)",
+                                                              SDDL_REVISION_1, &rights, nullptr))
+      throw DriverError("no descriptor");
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, rights, FALSE};
+    mutex_ = CreateMutexW(&attributes, TRUE, L"Global\\VexoraSuiteSetupRun");
+    const DWORD created = GetLastError();
+    LocalFree(rights);
+    if (!mutex_ || created == ERROR_ALREADY_EXISTS) throw DriverError("the run lock is taken");
+  }
+  ~HeldRunLock() { Release(); }
+  HeldRunLock(const HeldRunLock&) = delete;
+  HeldRunLock& operator=(const HeldRunLock&) = delete;
+
+  void Release() {
+    if (!mutex_) return;
+    ReleaseMutex(mutex_);
+    CloseHandle(mutex_);
+    mutex_ = nullptr;
+  }
+
+ private:
+  HANDLE mutex_ = nullptr;
+};
+
 using PassiveRun = InstallExeTest;
 
 TEST_F(PassiveRun, ShowsItsProgressAndClosesTheWindowByItself) {
-  const std::wstring install_exe = RequiredEnv(L"VX_INSTALL_EXE");
-  const std::wstring payload = RequiredEnv(L"VX_PAYLOAD_DIR");
-
-  // The server installed and running; a first setup over it waits at the question, holding
-  // the run lock.
-  {
-    Program install(install_exe, L"-server \"" + kServer + L"\" -quiet", payload);
-    ASSERT_EQ(install.WaitForExit(kPassiveLimit), std::optional<DWORD>(0));
-  }
-  auto server = std::make_unique<HeldProgram>(kS + L"Vexora.exe");
-  auto first =
-      std::make_unique<Program>(install_exe, L"-server \"" + kServer + L"\" -quiet", payload);
-  ASSERT_TRUE(first->WaitForWindow(L"MessageDialog", kPassiveLimit)) << "no question";
-
-  // The administration program alone, into a folder of its own: nothing the first run holds.
-  Program passive(install_exe, L"-admin \"" + kAdmin + L"\" -passive", payload);
+  HeldRunLock lock;
+  Program passive(RequiredEnv(L"VX_INSTALL_EXE"), L"-admin \"" + kAdmin + L"\" -passive",
+                  RequiredEnv(L"VX_PAYLOAD_DIR"));
   Window window;
   ASSERT_TRUE(WaitUntil([&] { return bool(window = ProgressWindow(passive)); }, kPassiveLimit))
       << "no window with a progress bar";
@@ -83,10 +100,10 @@ TEST_F(PassiveRun, ShowsItsProgressAndClosesTheWindowByItself) {
   EXPECT_FALSE(window.FindChild(L"PageControl").Shown()) << "the pages show";
   EXPECT_LT(window.ClientSize().cy, window.ClientSize().cx / 2) << "not a small window";
   EXPECT_FALSE(passive.FindShownWindow(L"MessageDialog")) << "the passive run asks";
-  EXPECT_TRUE(passive.Running());
+  EXPECT_FALSE(PathExists(kAdmin)) << "the run did not wait for the lock";
 
-  // The first run gives up at its question: the passive run goes on and ends by itself.
-  first->Kill();
+  // The lock is given back: the run goes on and ends by itself.
+  lock.Release();
   const std::optional<DWORD> code = passive.WaitForExit(kPassiveLimit);
   ASSERT_TRUE(code.has_value()) << "the passive run did not end by itself";
   EXPECT_EQ(*code, 0u);
