@@ -83,12 +83,19 @@ class HeldRunLock {
   HANDLE mutex_ = nullptr;
 };
 
+// The passive run of the administration program alone, into a folder of its own.
+std::unique_ptr<Program> StartPassive() {
+  return std::make_unique<Program>(RequiredEnv(L"VX_INSTALL_EXE"),
+                                   L"-admin \"" + kAdmin + L"\" -passive",
+                                   RequiredEnv(L"VX_PAYLOAD_DIR"));
+}
+
 using PassiveRun = InstallExeTest;
 
 TEST_F(PassiveRun, ShowsItsProgressAndClosesTheWindowByItself) {
   HeldRunLock lock;
-  Program passive(RequiredEnv(L"VX_INSTALL_EXE"), L"-admin \"" + kAdmin + L"\" -passive",
-                  RequiredEnv(L"VX_PAYLOAD_DIR"));
+  const std::unique_ptr<Program> started = StartPassive();
+  Program& passive = *started;
   Window window;
   ASSERT_TRUE(WaitUntil([&] { return bool(window = ProgressWindow(passive)); }, kPassiveLimit))
       << "no window with a progress bar";
@@ -110,6 +117,20 @@ TEST_F(PassiveRun, ShowsItsProgressAndClosesTheWindowByItself) {
   const std::optional<std::string> bytes = m::FileBytes(kA + L"VexoraAdmin.exe");
   ASSERT_TRUE(bytes.has_value()) << "not installed";
   EXPECT_TRUE(*bytes == m::FileBytes(Payload(L"VexoraAdmin.exe"))) << "not the payload's copy";
+}
+
+// A German user's passive window speaks German.
+using GermanUser = InstallExeTest;
+
+TEST_F(GermanUser, PassiveWindowShowsTheUsersLanguage) {
+  HeldRunLock lock;
+  const std::unique_ptr<Program> passive = StartPassive();
+  Window window;
+  ASSERT_TRUE(WaitUntil([&] { return bool(window = ProgressWindow(*passive)); }, kPassiveLimit))
+      << "no window with a progress bar";
+  EXPECT_EQ(window.Child(L"Label6").Text(), L"Dateien werden kopiert...");
+  lock.Release();
+  EXPECT_EQ(passive->WaitForExit(kPassiveLimit), std::optional<DWORD>(0));
 }
 
 }  // namespace
