@@ -59,7 +59,8 @@ PRODUCT_CODE = "VexoraSuite"
 UNATTENDED = "-suite -quiet -suppressDialogs"
 SWITCHES = [
     ("Silent", UNATTENDED),
-    ("SilentWithProgress", UNATTENDED),
+    # winget's default mode: the same run, with its progress in a small window.
+    ("SilentWithProgress", "-suite -passive"),
     ("Log", '-log "<LOGPATH>"'),
 ]
 # winget counts 0 as success by itself; these are the other codes the program ends with.
@@ -270,6 +271,7 @@ def installer_manifest(version, architecture, sha256, url, placeholder, strings)
         "InstallerType: exe",
         "Scope: machine",
         "InstallModes:",
+        "- interactive",
         "- silent",
         "- silentWithProgress",
         "InstallerSwitches:",

@@ -50,6 +50,7 @@ enum class Option {
   Suite,
   Log,
   SuppressDialogs,
+  Passive,
   Help,
 };
 
@@ -71,6 +72,7 @@ Option Match(std::string_view arg) {
       {"-suite", Option::Suite},
       {"-log", Option::Log},
       {"-suppressDialogs", Option::SuppressDialogs},
+      {"-passive", Option::Passive},
       {"-help", Option::Help},
       {"/help", Option::Help},
       {"-?", Option::Help},
@@ -222,6 +224,11 @@ Course ApplyCommandLine(const std::vector<Ansi>& args, TMain& main, DeploymentOp
         break;
       case Option::SuppressDialogs:
         options.suppress_dialogs = true;
+        break;
+      case Option::Passive:
+        main.SetQuietInstall();
+        options.suppress_dialogs = true;
+        options.passive = true;
         break;
       case Option::Help:
         return Course::Usage;

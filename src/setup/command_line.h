@@ -42,6 +42,8 @@ struct DeploymentOptions {
   // The first password file that could not be read: the program's message. The option then
   // gives the empty password; the setup ends with this error before it changes anything.
   std::optional<Utf16> password_file_error;
+  // -passive: the quiet run with dialogs suppressed, which shows its progress in a small window.
+  bool passive = false;
 };
 
 // Applies the arguments to the wizard form exactly as a user's clicks would: when there is at

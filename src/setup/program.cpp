@@ -67,11 +67,12 @@ class HoldingApplication : public ui::Application {
   std::vector<Utf16> held_;
 };
 
-Utf16 CourseText(Course course, const install::Unattended& unattended) {
+Utf16 CourseText(Course course, const install::Unattended& unattended, bool passive) {
   switch (course) {
     case Course::Usage:
       return u"usage window";
     case Course::Quiet:
+      if (passive) return u"passive installation, dialogs suppressed";
       return unattended.suppress_dialogs ? u"quiet installation, dialogs suppressed"
                                          : u"quiet installation";
     case Course::Wizard:
@@ -82,7 +83,7 @@ Utf16 CourseText(Course course, const install::Unattended& unattended) {
 
 // The log's first lines: who runs, how, and as what.
 void LogStart(install::InstallationLog& log, const os::Os& os, std::string_view command_line,
-              Course course, const install::Unattended& unattended) {
+              Course course, const install::Unattended& unattended, bool passive) {
   Utf16 text = u"Install.exe ";
   text += os.locale.FromAnsi(os.system.ProgramVersion());
   log.Note("Setup", text);
@@ -93,7 +94,7 @@ void LogStart(install::InstallationLog& log, const os::Os& os, std::string_view 
   text += os.locale.LanguageName(langid);
   text += u')';
   log.Note("User language", text);
-  log.Note("Course", CourseText(course, unattended));
+  log.Note("Course", CourseText(course, unattended, passive));
 }
 
 }  // namespace
@@ -125,7 +126,7 @@ int RunSetup(std::string_view command_line, os::Os& machine, ui::Application& ap
     log.emplace(machine, *deployment.log_file);
     recording.Attach(&*log);
     unattended.log = &*log;
-    LogStart(*log, machine, command_line, course, unattended);
+    LogStart(*log, machine, command_line, course, unattended, deployment.passive);
   }
   main->SetUnattended(unattended);
   main->SetJournalRegistry(&machine.registry);
@@ -214,20 +215,35 @@ int RunSetup(std::string_view command_line, os::Os& machine, ui::Application& ap
       uint32_t exit_code = 0;
       Utf16 why =
           choices.install_server || choices.install_admin ? u"installed" : u"nothing to install";
-      try {
-        trace::Point("setup: installation started");
-        main->DoInstallation(false);
-        trace::Point("setup: installation done");
-      } catch (const std::exception& e) {
-        why = ErrorText(e, machine.locale);
-        // Without a person to read the error box: the log and the standard error say why.
-        if (!unattended.suppress_dialogs) {
-          remove_payload();
-          end(1, why);
-          throw;
+      auto install = [&] {
+        try {
+          trace::Point("setup: installation started");
+          main->DoInstallation(deployment.passive);
+          trace::Point("setup: installation done");
+        } catch (const std::exception& e) {
+          why = ErrorText(e, machine.locale);
+          // Without a person to read the error box: the log and the standard error say why.
+          if (!unattended.suppress_dialogs) {
+            remove_payload();
+            end(1, why);
+            throw;
+          }
+          exit_code = install::kExitUnattendedFailure;
+          to_standard_error(why);
         }
-        exit_code = install::kExitUnattendedFailure;
-        to_standard_error(why);
+      };
+      if (deployment.passive) {
+        // The run goes on in the progress window as soon as it shows, which closes at its end.
+        // Every error is answered above (dialogs are suppressed): none reaches the window's
+        // own error box.
+        main->ShowProgressOnly();
+        main->on_show = [&](ui::Control&) {
+          install();
+          app.Terminate();
+        };
+        app.Run(*main);
+      } else {
+        install();
       }
       try {
         main.reset();

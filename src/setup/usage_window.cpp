@@ -29,6 +29,7 @@ const struct {
      u"With -quiet: answer every question unattended, end with exit code 1603 on an error"},
     {u"-passwordFile \"<File>\"",
      u"Set default password for the Admin account to the first line of the file"},
+    {u"-passive", u"As -quiet -suppressDialogs, showing the progress in a small window"},
 };
 
 // The window as designed for the first nine rows, grown by the rows after them.

@@ -6,7 +6,7 @@
 namespace vx {
 
 // The options listed: the nine of the setup choices, then those for unattended deployment.
-inline constexpr int kUsageRows = 13;
+inline constexpr int kUsageRows = 14;
 
 class TUsageInformation : public ui::Form {
  public:

@@ -55,14 +55,30 @@ void TMain::BeginProgress() {
 
 void TMain::StepProgress(int amount) {
   ProgressBar->SetPosition(ProgressBar->position() + amount);
+  // The passive window has no message loop of its own while the run goes on: it is kept
+  // painted and movable between the steps.
+  if (progress_only_) app_.ProcessMessages();
 }
 
 void TMain::CompleteProgress(const Utf16& status) {
   ProgressBar->SetPosition(100);
   Label6->SetCaption(status);
+  if (progress_only_) return;
   Finish->SetVisible(true);
   Finish->SetFocus();
   cbRun->SetVisible(true);
+}
+
+void TMain::ShowProgressOnly() {
+  progress_only_ = true;
+  PageControl->SetVisible(false);
+  BottomPanel->SetVisible(false);
+  // The status line and the bar keep their width and their distance; the panel shrinks to them.
+  InstallStep4->SetBounds({4, 37, 391, 66});
+  Label6->SetBounds({8, 12, 375, 17});
+  ProgressBar->SetBounds({16, 38, 359, 18});
+  InstallStep4->SetVisible(true);
+  SetClientSize(399, 107);
 }
 
 }  // namespace vx

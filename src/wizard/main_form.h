@@ -144,6 +144,9 @@ class TMain : public ui::Form, public install::InstallationView {
   // (see install/earlier_installation.h).
   std::optional<install::SetupChoices> FindEarlierInstallation();
   void SetQuietInstall() { QuietInstall = true; }
+  // Makes the form the passive run's window: the progress panel alone, without buttons, in a
+  // window of its size; the installation's end leaves the panel without its way on (Finish).
+  void ShowProgressOnly();
 
   // The service control manager wrapper, or null when there is none.
   TbtSvcMan* svc_man() { return SvcMan.get(); }
@@ -199,6 +202,7 @@ class TMain : public ui::Form, public install::InstallationView {
   os::Os& os_;
   ui::Application& app_;
   bool QuietInstall = false;
+  bool progress_only_ = false;
   install::Unattended unattended_;
   os::Registry* journal_registry_ = nullptr;
   install::UnpackedPayload* payload_ = nullptr;

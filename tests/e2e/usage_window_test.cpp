@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "install_exe_test.h"
@@ -83,12 +84,13 @@ TEST_F(UsageWindow, ListsEveryOptionBesideItsDescription) {
        L"With -quiet: answer every question unattended, end with exit code 1603 on an error"},
       {L"-passwordFile \"<File>\"",
        L"Set default password for the Admin account to the first line of the file"},
+      {L"-passive", L"As -quiet -suppressDialogs, showing the progress in a small window"},
   };
 
   Window usage = Start(L"-?").WaitForWindow(L"UsageInformation");
   const SIZE client = usage.ClientSize();
   EXPECT_EQ(client.cx, 697);
-  EXPECT_EQ(client.cy, 259 + 4 * 19) << "grown by four rows";
+  EXPECT_EQ(client.cy, 259 + 5 * 19) << "grown by five rows";
   const POINT off = usage.OffCentre();
   EXPECT_LE(std::abs(off.x), 1) << "centred on the screen";
   EXPECT_LE(std::abs(off.y), 1) << "centred on the screen";
@@ -100,7 +102,7 @@ TEST_F(UsageWindow, ListsEveryOptionBesideItsDescription) {
       << "the second line is indented";
 
   LONG previous_top = usage.Child(L"Label2").BoundsIn(usage).top;
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < static_cast<int>(std::size(rows)); ++i) {
     SCOPED_TRACE("row " + std::to_string(i + 1));
     Window option = usage.Child(L"Option" + std::to_wstring(i + 1));
     Window description = usage.Child(L"Description" + std::to_wstring(i + 1));

@@ -3,7 +3,9 @@
 //   - the options are the arguments the walk reaches: the first argument, and after each option
 //     the next argument, skipping the value a folder, password or password file option takes; a
 //     help switch ends the walk;
-//   - the course: Usage exactly when a help switch is reached, else Quiet exactly when -quiet is;
+//   - the course: Usage exactly when a help switch is reached, else Quiet exactly when -quiet
+//     or -passive is; dialogs are suppressed exactly when -suppressDialogs or -passive is
+//     reached, and the run is passive exactly when -passive is;
 //   - each folder edit and both password edits hold the form's default when their option is not
 //     reached, else the (ANSI to UTF-16 converted) argument after the last such option, or
 //     nothing when that option is the last argument; -passwordFile counts as -password with the
@@ -139,6 +141,7 @@ enum class Option {
   Suite,
   Log,
   SuppressDialogs,
+  Passive,
   Help
 };
 
@@ -157,6 +160,7 @@ Option Named(std::string_view arg) {
       {"-suite", Option::Suite},
       {"-log", Option::Log},
       {"-suppressdialogs", Option::SuppressDialogs},
+      {"-passive", Option::Passive},
       {"-help", Option::Help},
       {"/help", Option::Help},
       {"-?", Option::Help},
@@ -203,8 +207,8 @@ void CheckEdit(const char* property, const std::vector<Ansi>& args,
 }
 
 void CheckWalk(const std::vector<Ansi>& args, const Choices& designed, Course course,
-               const Choices& after, const vx::os::Locale& locale,
-               const vx::os::FakeFileSystem& files) {
+               const vx::DeploymentOptions& options, const Choices& after,
+               const vx::os::Locale& locale, const vx::os::FakeFileSystem& files) {
   if (args.empty()) {
     if (course != Course::Wizard || after.ticks != designed.ticks ||
         after.server != designed.server || after.admin != designed.admin ||
@@ -221,12 +225,19 @@ void CheckWalk(const std::vector<Ansi>& args, const Choices& designed, Course co
     return false;
   };
 
-  const Course expected_course = reaches(Option::Help)    ? Course::Usage
-                                 : reaches(Option::Quiet) ? Course::Quiet
-                                                          : Course::Wizard;
+  const Course expected_course = reaches(Option::Help) ? Course::Usage
+                                 : reaches(Option::Quiet) || reaches(Option::Passive)
+                                     ? Course::Quiet
+                                     : Course::Wizard;
   if (course != expected_course)
-    Violated("the course follows the help and quiet switches reached",
+    Violated("the course follows the help, quiet and passive switches reached",
              ShowArgs(args) + "\ncourse " + Named(course) + " not " + Named(expected_course));
+  // Options after a help switch are never reached, so their flags stay unset.
+  if (options.passive != reaches(Option::Passive) ||
+      options.suppress_dialogs != (reaches(Option::SuppressDialogs) || reaches(Option::Passive)))
+    Violated("-passive is a quiet run with dialogs suppressed",
+             ShowArgs(args) + "\npassive " + std::to_string(options.passive) + ", suppressed " +
+                 std::to_string(options.suppress_dialogs));
 
   CheckEdit("the server folder comes from the last -server reached", args, reached, Option::Server,
             designed.server, after.server, locale);
@@ -297,8 +308,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     TMain form(machine.fake.os, machine.app);
     const Choices designed = Read(form);
-    const Course course = vx::ApplyCommandLine(args, form);
-    CheckWalk(args, designed, course, Read(form), machine.fake.locale, machine.fake.files);
+    vx::DeploymentOptions options;
+    const Course course = vx::ApplyCommandLine(args, form, &options);
+    CheckWalk(args, designed, course, options, Read(form), machine.fake.locale, machine.fake.files);
   }
   {
     // The setup applies the line once more when -suite finds an earlier installation: that

@@ -115,6 +115,7 @@ TEST(DeploymentOptions, TakeTheLastLogAndAreLeftOutOfTheSetupChoices) {
     const char* line;
     std::optional<Ansi> log_file;
     bool suppress_dialogs;
+    bool passive = false;
   } cases[] = {
       {"-quiet", std::nullopt, false},
       {"-LOG \"C:\\My Logs\\a.log\" -suppressDialogs", "C:\\My Logs\\a.log", true},
@@ -122,6 +123,8 @@ TEST(DeploymentOptions, TakeTheLastLogAndAreLeftOutOfTheSetupChoices) {
       {"-log", "", false},                          // at the end: the empty text
       {"-server -log b.log", std::nullopt, false},  // "-log" is the server folder here
       {"-password -suppressDialogs -quiet", std::nullopt, false},  // the password
+      {"-PASSIVE", std::nullopt, true, true},  // the quiet run with dialogs suppressed
+      {"-password -passive", std::nullopt, false, false},
   };
   for (const Case& c : cases) {
     os::FakeOs fake;
@@ -133,6 +136,7 @@ TEST(DeploymentOptions, TakeTheLastLogAndAreLeftOutOfTheSetupChoices) {
     ApplyCommandLine(SplitCommandLine(std::string("Install.exe ") + c.line), main, &options);
     EXPECT_EQ(options.log_file, c.log_file) << c.line;
     EXPECT_EQ(options.suppress_dialogs, c.suppress_dialogs) << c.line;
+    EXPECT_EQ(options.passive, c.passive) << c.line;
   }
 }
 

@@ -212,10 +212,10 @@ TEST_F(UnattendedRun, TakesThePasswordFromAFileAndKeepsItOutOfEverythingElse) {
   EXPECT_EQ(fake_.system.standard_error.find("Zq9"), std::string::npos);
 }
 
-// What -suppressDialogs answers where the run would wait for a person, and how the run ends.
+// What -suppressDialogs answers where the run would wait for a person, and how the run ends;
+// -passive answers alike, in its progress window that closes at the run's end.
 TEST_F(UnattendedRun, AnswersEveryQuestionWithoutADialog) {
   const Ansi server = "C:\\S\\Vexora.exe";
-  const std::string unattended = "-log C:\\Logs\\setup.log -quiet -suppressDialogs ";
   struct Case {
     const char* name;
     std::function<void(os::FakeOs&)> arrange;
@@ -297,31 +297,65 @@ TEST_F(UnattendedRun, AnswersEveryQuestionWithoutADialog) {
        {"Error\tCannot open file", "End\texit code 1603: Cannot open file"},
        "Install: Cannot open file"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetupMachine m;
-    c.arrange(m.fake_);
-    EXPECT_EQ(m.Install(unattended + c.options), c.exit_code);
-    EXPECT_TRUE(m.app_.dialogs.empty()) << "a dialog waits for a person";
-    EXPECT_TRUE(m.app_.error_boxes.empty()) << "an error box waits for a person";
-    const std::string log = m.Log();
-    size_t answers = 0;
-    for (size_t at = log.find("\tAnswer\t"); at != std::string::npos;
-         at = log.find("\tAnswer\t", at + 1))
-      ++answers;
-    EXPECT_EQ(answers, c.answers) << log;
-    size_t at = 0;
-    for (const char* line : c.in_log) {
-      at = log.find(line, at);
-      ASSERT_NE(at, std::string::npos) << "missing in its place: " << line << "\n" << log;
-      at += std::strlen(line);
-    }
-    EXPECT_EQ(m.fake_.system.standard_error.rfind(c.standard_error, 0), 0u)
-        << m.fake_.system.standard_error;
-    if (!*c.standard_error) {
-      EXPECT_EQ(m.fake_.system.standard_error, "");
+  for (const bool passive : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (passive ? " (-passive)" : ""));
+      SetupMachine m;
+      c.arrange(m.fake_);
+      const std::string unattended = passive ? "-log C:\\Logs\\setup.log -passive "
+                                             : "-log C:\\Logs\\setup.log -quiet -suppressDialogs ";
+      EXPECT_EQ(m.Install(unattended + c.options), c.exit_code);
+      // The progress window shows once and is closed by the run itself, also after an error.
+      EXPECT_EQ(m.app_.runs, passive ? 1 : 0);
+      EXPECT_EQ(m.app_.terminations, passive ? 1 : 0);
+      EXPECT_TRUE(m.app_.dialogs.empty()) << "a dialog waits for a person";
+      EXPECT_TRUE(m.app_.error_boxes.empty()) << "an error box waits for a person";
+      const std::string log = m.Log();
+      size_t answers = 0;
+      for (size_t at = log.find("\tAnswer\t"); at != std::string::npos;
+           at = log.find("\tAnswer\t", at + 1))
+        ++answers;
+      EXPECT_EQ(answers, c.answers) << log;
+      size_t at = 0;
+      for (const char* line : c.in_log) {
+        at = log.find(line, at);
+        ASSERT_NE(at, std::string::npos) << "missing in its place: " << line << "\n" << log;
+        at += std::strlen(line);
+      }
+      EXPECT_EQ(m.fake_.system.standard_error.rfind(c.standard_error, 0), 0u)
+          << m.fake_.system.standard_error;
+      if (!*c.standard_error) {
+        EXPECT_EQ(m.fake_.system.standard_error, "");
+      }
     }
   }
+}
+
+// The passive run's window: the wizard's progress panel alone, driven to its end while the
+// window shows, without the way on that waits for a click.
+TEST_F(UnattendedRun, PassiveShowsTheProgressPanelAloneWhileItInstalls) {
+  std::vector<std::string> shown;
+  int position_at_end = -1;
+  app_.on_run = [&](ui::Form& form) {
+    for (const char* name : {"StaticText1", "PageControl", "BottomPanel", "InstallStep4", "Label6",
+                             "ProgressBar", "cbRun", "Finish", "Back", "Next"}) {
+      bool on_screen = true;
+      for (const ui::Control* c = form.FindComponent(name); c != &form; c = c->parent())
+        on_screen = on_screen && c->visible();
+      if (on_screen) shown.push_back(name);
+    }
+    position_at_end = static_cast<ui::ProgressBar*>(form.FindComponent("ProgressBar"))->position();
+    EXPECT_LT(form.client_height(), 150) << "a small window";
+    EXPECT_EQ(form.client_width(), 399);
+  };
+  EXPECT_EQ(Install("-server C:\\S -passive -log C:\\Logs\\setup.log"), 0);
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{"StaticText1", "InstallStep4", "Label6", "ProgressBar"}));
+  EXPECT_EQ(position_at_end, 100) << "the run did not drive the bar";
+  EXPECT_TRUE(fake_.files.FileExists("C:\\S\\Vexora.exe"));
+  EXPECT_NE(Log().find("\tCourse\tpassive installation, dialogs suppressed\r\n"), std::string::npos)
+      << Log();
+  EXPECT_NE(Log().find("\tEnd\texit code 0: installed"), std::string::npos) << Log();
 }
 
 // Without -suppressDialogs, or in the wizard, a person answers as before; the log still tells.

@@ -28,6 +28,9 @@ TEST(Program, TakesTheCourseTheCommandLineAsksFor) {
       {"Install.exe /?", 0, {"UsageInformation"}, false},
       {"Install.exe -server -quiet", 1, {}, false},
       {"Install.exe -server C:\\Apps\\Vexora -quiet", 0, {}, true},
+      // The passive run installs in the progress window (the one window run).
+      {"Install.exe -server C:\\Apps\\Vexora -passive", 1, {}, true},
+      {"Install.exe -passive -?", 0, {"UsageInformation"}, false},
   };
   for (const Case& c : cases) {
     os::FakeOs fake;
