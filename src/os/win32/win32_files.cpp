@@ -848,11 +848,20 @@ ErrorCode Win32Registry::CreateKeyWithSecurity(const Ansi& subkey, uint32_t acce
     return LastError();
   SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
   HKEY opened = nullptr;
-  const LONG result =
-      RegCreateKeyExA(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      static_cast<REGSAM>(access), &attributes, &opened, nullptr);
+  DWORD disposition = 0;
+  LONG result = RegCreateKeyExA(
+      HKEY_LOCAL_MACHINE, subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+      static_cast<REGSAM>(access) | WRITE_DAC | WRITE_OWNER, &attributes, &opened, &disposition);
+  // Some systems (Wine) give a new key the DACL it would have inherited whatever the
+  // descriptor says: a key made here gets owner and DACL once more, through its own handle.
+  if (result == ERROR_SUCCESS && disposition == REG_CREATED_NEW_KEY)
+    result = RegSetKeySecurity(opened, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                               descriptor);
   LocalFree(descriptor);
-  if (result != ERROR_SUCCESS) return static_cast<ErrorCode>(result);
+  if (result != ERROR_SUCCESS) {
+    if (opened) RegCloseKey(opened);
+    return static_cast<ErrorCode>(result);
+  }
   key = std::make_unique<Win32RegistryKey>(KeyHandle(opened));
   return kErrorSuccess;
 }
