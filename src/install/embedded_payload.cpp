@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "base/sha256.h"
 #include "install/folder_rights.h"
+#include "install/setup_keys.h"
 
 namespace vx::install {
 namespace {
@@ -88,11 +89,14 @@ bool IsPayloadFolderPath(const os::Os& os, std::string_view path) {
   return path.substr(temporary.size()).find_first_not_of("0123456789abcdef") == Ansi::npos;
 }
 
+// The records' key, made when `create`; nothing where it is missing or cannot be opened. One of
+// another owner is not the setup's: an error.
 std::unique_ptr<os::RegistryKey> OpenRecords(os::Os& os, bool create) {
   std::unique_ptr<os::RegistryKey> key;
-  const uint32_t access = os::kKeyRead | os::kKeyWrite;
-  const os::ErrorCode code = create ? os.registry.CreateKey(kPayloadFolderKey, access, key)
-                                    : os.registry.OpenKey(kPayloadFolderKey, access, key);
+  const os::ErrorCode code =
+      create ? CreateSetupKey(os, os.registry, kPayloadFolderKey, key)
+             : OpenSetupKey(os, os.registry, kPayloadFolderKey, kSetupKeyAccess, key);
+  if (code == os::kErrorInvalidOwner) throw Error(ForeignSetupKeyText(kPayloadFolderKey));
   if (code) key.reset();
   return key;
 }
@@ -191,8 +195,12 @@ void UnpackedPayload::Remove() {
   if (record_.empty()) return;
   const Ansi path = folder_.substr(0, folder_.size() - 1);
   if (!os_.cabinet.RemoveFolder(path)) {
-    if (std::unique_ptr<os::RegistryKey> records = OpenRecords(os_, false))
-      records->DeleteValue(record_);
+    // Called from the destructor too: a key that is no longer the setup's keeps the record.
+    try {
+      if (std::unique_ptr<os::RegistryKey> records = OpenRecords(os_, false))
+        records->DeleteValue(record_);
+    } catch (const Error&) {
+    }
   } else if (log_) {
     log_->Note("Payload", u"the folder stays until the next setup removes it");
   }

@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "install/run_lock.h"
+#include "install/setup_keys.h"
 #include "winsys/svc_manager.h"
 
 namespace vx::install {
@@ -38,7 +39,6 @@ namespace {
 constexpr char kSeparator = '|';
 constexpr char kBackupSuffix[] = ".vxbak";
 constexpr char kStagingSuffix[] = ".vxnew";
-constexpr uint32_t kJournalAccess = os::kKeyRead | os::kKeyWrite;
 
 std::vector<std::string_view> Fields(std::string_view item) {
   std::vector<std::string_view> fields;
@@ -343,7 +343,7 @@ class Finisher {
     } else if (kind == "value") {
       UndoValue(f);
     } else if (kind == "key") {
-      const os::ErrorCode code = os.registry.RemoveKey(Ansi(f[1]));
+      const os::ErrorCode code = os.registry.RemoveKey(Ansi(f[1]), 0);
       if (!Gone(code) && !failure_) failure_ = u"Failed to delete the key " + Text(f[1]);
     } else if (kind == "service") {
       if (c_.services && (Has(items_, {"registered", f[1]}) || RegisteredWith(f[1], f[2]))) {
@@ -442,7 +442,7 @@ os::Registry& JournalRegistry(const InstallationContext& c) {
 }
 
 void RemoveJournal(const InstallationContext& c) {
-  JournalRegistry(c).RemoveKey(kJournalKey);
+  RemoveSetupKey(JournalRegistry(c), kJournalKey);
 }
 
 Utf16 JournalPlace() {
@@ -486,12 +486,13 @@ std::vector<Ansi> ReadNumbered(const os::RegistryKey& key) {
 
 // Writes the key `path` anew with the values "1", "2", ... (none: the key is removed). Whether
 // it worked.
-bool WriteNumbered(os::Registry& registry, const char* path, const std::vector<Ansi>& values) {
-  const os::ErrorCode removed = registry.RemoveKey(path);
+bool WriteNumbered(os::Os& os, os::Registry& registry, const char* path,
+                   const std::vector<Ansi>& values) {
+  const os::ErrorCode removed = RemoveSetupKey(registry, path);
   if (!Gone(removed)) return false;
   if (values.empty()) return true;
   std::unique_ptr<os::RegistryKey> key;
-  if (registry.CreateKey(path, kJournalAccess, key)) return false;
+  if (CreateSetupKey(os, registry, path, key)) return false;
   for (size_t i = 0; i < values.size(); ++i)
     if (key->WriteString(DecimalDigits(i + 1), values[i])) return false;
   return true;
@@ -503,13 +504,18 @@ bool NoteLeftovers(const InstallationContext& c, const std::vector<Ansi>& files)
   os::Registry& registry = JournalRegistry(c);
   std::vector<Ansi> all;
   std::unique_ptr<os::RegistryKey> key;
-  if (!registry.OpenKey(kLeftoversKey, os::kKeyRead, key)) all = ReadNumbered(*key);
+  const os::ErrorCode opened = OpenSetupKey(c.os, registry, kLeftoversKey, kSetupKeyRead, key);
+  if (opened == os::kErrorInvalidOwner) {
+    if (c.unattended.log) c.unattended.log->Note("Error", ForeignSetupKeyText(kLeftoversKey));
+    return false;
+  }
+  if (!opened) all = ReadNumbered(*key);
   key.reset();
   for (const Ansi& file : files) {
     const Ansi item = Item({"leftover", file});
     if (std::find(all.begin(), all.end(), item) == all.end()) all.push_back(item);
   }
-  const bool noted = WriteNumbered(registry, kLeftoversKey, all);
+  const bool noted = WriteNumbered(c.os, registry, kLeftoversKey, all);
   if (InstallationLog* log = c.unattended.log)
     for (const Ansi& file : files)
       log->Note(noted ? "Leftover" : "Error",
@@ -523,7 +529,9 @@ bool NoteLeftovers(const InstallationContext& c, const std::vector<Ansi>& files)
 void DeleteLeftovers(const InstallationContext& c) {
   os::Registry& registry = JournalRegistry(c);
   std::unique_ptr<os::RegistryKey> key;
-  if (registry.OpenKey(kLeftoversKey, os::kKeyRead, key)) return;
+  const os::ErrorCode opened = OpenSetupKey(c.os, registry, kLeftoversKey, kSetupKeyRead, key);
+  if (opened == os::kErrorInvalidOwner) throw Error(ForeignSetupKeyText(kLeftoversKey));
+  if (opened) return;
   const std::vector<Ansi> items = ReadNumbered(*key);
   key.reset();
   InstallationLog* log = c.unattended.log;
@@ -544,7 +552,7 @@ void DeleteLeftovers(const InstallationContext& c) {
       log->Note("Leftover", (Gone(code) ? u"Deleted: " : u"Still held, kept for later: ") +
                                 c.os.locale.FromAnsi(path));
   }
-  if (kept.size() != items.size() && !WriteNumbered(registry, kLeftoversKey, kept) && log)
+  if (kept.size() != items.size() && !WriteNumbered(c.os, registry, kLeftoversKey, kept) && log)
     log->Note("Error", u"Cannot note the leftovers of an earlier setup anew: " +
                            AsciiToUtf16(kLeftoversKey));
 }
@@ -561,7 +569,13 @@ void Transaction::Write(const Ansi& item) {
   if (!journal_) {
     // Made here, the key is removed again however the run ends.
     journal_made_ = true;
-    if (JournalRegistry(c_).CreateKey(kJournalKey, kJournalAccess, journal_)) {
+    const os::ErrorCode made = CreateSetupKey(c_.os, JournalRegistry(c_), kJournalKey, journal_);
+    if (made == os::kErrorInvalidOwner) {
+      // Not this run's: left as it is.
+      journal_made_ = false;
+      throw Error(ForeignSetupKeyText(kJournalKey));
+    }
+    if (made) {
       journal_failed_ = true;
       throw Error(u"Failed to set data for '" + c_.os.locale.FromAnsi(name) + u"'");
     }
@@ -724,8 +738,9 @@ Ansi Transaction::StagingName(const Ansi& path) {
 
 void FinishUnfinishedRun(const InstallationContext& context) {
   std::unique_ptr<os::RegistryKey> key;
-  if (JournalRegistry(context).OpenKey(kJournalKey, os::kKeyRead, key) == os::kErrorFileNotFound &&
-      JournalRegistry(context).OpenKey(kLeftoversKey, os::kKeyRead, key) == os::kErrorFileNotFound)
+  os::Registry& registry = JournalRegistry(context);
+  if (registry.OpenKey(kJournalKey, kSetupKeyRead, key) == os::kErrorFileNotFound &&
+      registry.OpenKey(kLeftoversKey, kSetupKeyRead, key) == os::kErrorFileNotFound)
     return;
   key.reset();
   const RunLock lock(context.os, context.app);
@@ -768,8 +783,10 @@ void FinishJournal(const InstallationContext& context, const RunLock& lock) {
   std::vector<Ansi> items;
   {
     std::unique_ptr<os::RegistryKey> key;
-    const os::ErrorCode opened = JournalRegistry(context).OpenKey(kJournalKey, os::kKeyRead, key);
+    const os::ErrorCode opened =
+        OpenSetupKey(context.os, JournalRegistry(context), kJournalKey, kSetupKeyRead, key);
     if (opened == os::kErrorFileNotFound) return;
+    if (opened == os::kErrorInvalidOwner) throw Error(ForeignSetupKeyText(kJournalKey));
     // A journal that is there but cannot be read is not written over by a new run.
     if (opened) throw Error(u"Failed to get data for '1'");
     if (!lock.held()) {

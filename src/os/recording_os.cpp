@@ -158,8 +158,17 @@ class RecordingOs::Registry : public os::Registry {
       key = std::make_unique<Key>(std::move(key), kMachineKey + subkey, r_);
     return result;
   }
-  ErrorCode RemoveKey(const Ansi& subkey) override {
-    const ErrorCode result = inner_.RemoveKey(subkey);
+  ErrorCode CreateKeyWithSecurity(const Ansi& subkey, uint32_t access, const char* sddl,
+                                  std::unique_ptr<RegistryKey>& key) override {
+    const ErrorCode result = inner_.CreateKeyWithSecurity(subkey, access, sddl, key);
+    if (!Writes(access)) return result;
+    const Ansi path = kMachineKey + subkey;
+    r_.Record("Open registry key for writing", {path}, result);
+    if (key) key = std::make_unique<Key>(std::move(key), path, r_);
+    return result;
+  }
+  ErrorCode RemoveKey(const Ansi& subkey, uint32_t view) override {
+    const ErrorCode result = inner_.RemoveKey(subkey, view);
     r_.Record("Delete registry key", {kMachineKey, subkey}, result);
     return result;
   }
@@ -185,6 +194,7 @@ class RecordingOs::Registry : public os::Registry {
     ErrorCode ReadValue(const Ansi& name, RegistryValue& value) const override {
       return inner_->ReadValue(name, value);
     }
+    ErrorCode ReadOwner(Ansi& sid) const override { return inner_->ReadOwner(sid); }
     // A string is shown as its text, a number as such, any other value by its type and size.
     ErrorCode WriteValue(const Ansi& name, const RegistryValue& value) override {
       const ErrorCode result = inner_->WriteValue(name, value);

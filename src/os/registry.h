@@ -15,6 +15,9 @@ enum : uint32_t {
   kKeyRead = 0x20019,
   kKeyWrite = 0x20006,
   kKeyAllAccess = 0xF003F,
+  // KEY_WOW64_64KEY: the key of the 64-bit view, for a 32-bit program too (not its
+  // WOW6432Node copy). The fake machine has one view and takes the flag as it is.
+  kKey64BitView = 0x0100,
 };
 
 // Value types (REG_*).
@@ -50,6 +53,10 @@ class RegistryKey {
   virtual ErrorCode ReadValue(const Ansi& name, RegistryValue& value) const = 0;
   // Writes the value with its type and bytes as they are.
   virtual ErrorCode WriteValue(const Ansi& name, const RegistryValue& value) = 0;
+  // The key's owner as a SID string ("S-1-5-32-544"; the fake may give SDDL's short form).
+  // Needs READ_CONTROL (part of kKeyRead), else kErrorAccessDenied; on failure `sid` is
+  // unchanged.
+  virtual ErrorCode ReadOwner(Ansi& sid) const = 0;
 };
 
 class Registry {
@@ -59,13 +66,18 @@ class Registry {
   // the keys above it when missing. On failure `key` is left empty.
   virtual ErrorCode CreateKey(const Ansi& subkey, uint32_t access,
                               std::unique_ptr<RegistryKey>& key) = 0;
+  // As CreateKey; a key it makes gets the descriptor `sddl` (owner and DACL), one that exists
+  // keeps its own, as RegCreateKeyExA does.
+  virtual ErrorCode CreateKeyWithSecurity(const Ansi& subkey, uint32_t access, const char* sddl,
+                                          std::unique_ptr<RegistryKey>& key) = 0;
   // RegOpenKeyExA under HKEY_LOCAL_MACHINE: opens an existing key only (kErrorFileNotFound when
   // it is missing). On failure `key` is left empty.
   virtual ErrorCode OpenKey(const Ansi& subkey, uint32_t access,
                             std::unique_ptr<RegistryKey>& key) = 0;
-  // RegDeleteKeyA under HKEY_LOCAL_MACHINE: deletes `subkey` with its values; a key that has keys
-  // below it is refused (kErrorAccessDenied), a missing one is kErrorFileNotFound.
-  virtual ErrorCode RemoveKey(const Ansi& subkey) = 0;
+  // RegDeleteKeyExA under HKEY_LOCAL_MACHINE in the view `view` (0: the program's own, or
+  // kKey64BitView): deletes `subkey` with its values; a key that has keys below it is refused
+  // (kErrorAccessDenied), a missing one is kErrorFileNotFound.
+  virtual ErrorCode RemoveKey(const Ansi& subkey, uint32_t view) = 0;
 };
 
 }  // namespace vx::os

@@ -8,6 +8,7 @@
 #include "base/sha256.h"
 #include "install/embedded_payload.h"
 #include "install/folder_rights.h"
+#include "install/setup_keys.h"
 #include "os/fake/fake_os.h"
 #include "setup/program.h"
 #include "unit/cabinet_writer.h"
@@ -280,6 +281,36 @@ TEST(EmbeddedPayload, TheNextSetupRemovesOnlyFoldersOfItsOwnThatRecordsName) {
   EXPECT_EQ(m.fake.files.Text("C:\\Data\\keep.txt"), "x");
   EXPECT_EQ(m.fake.files.Text(Ansi(kTemp) + "\\VexoraSetup-12\\keep.txt"), "x");
   EXPECT_EQ(Records(m.fake), std::vector<Ansi>{});
+}
+
+// The records are kept under a key only SYSTEM and Administrators hold; records under a key
+// another user made are neither followed nor added to.
+TEST(EmbeddedPayload, RecordsAreTrustedOnlyUnderAKeyOfTheSetupsOwn) {
+  Machine m;
+  Carry(m.fake, PayloadFiles());
+  {
+    UnpackedPayload payload(m.fake.os, nullptr);
+    EXPECT_EQ(m.fake.registry.Security(kPayloadFolderKey), kSetupKeyRights);
+  }
+  const Ansi left = Ansi(kTemp) + "\\VexoraSetup-0123456789abcdef";
+  m.fake.files.AddFile(left + "\\Vexora.exe", "x");
+  m.fake.registry.SetValue(kPayloadFolderKey, "1", left);
+  m.fake.registry.SetOwner(kPayloadFolderKey, "S-1-5-21-1-2-3-1001");
+  for (int unpack = 0; unpack < 2; ++unpack) {
+    try {
+      if (unpack)
+        UnpackedPayload payload(m.fake.os, nullptr);
+      else
+        RemoveLeftPayloadFolders(m.fake.os, nullptr);
+      ADD_FAILURE() << "acted on another user's key";
+    } catch (const Error& e) {
+      EXPECT_NE(e.message().find(
+                    u"HKEY_LOCAL_MACHINE\\Software\\Vexora Suite setup payload is not owned"),
+                std::u16string::npos);
+    }
+    EXPECT_EQ(InTemp(m.fake), (std::vector<Ansi>{left + "\\", left + "\\Vexora.exe"}));
+    EXPECT_EQ(Records(m.fake), std::vector<Ansi>{left});
+  }
 }
 
 TEST(EmbeddedPayload, TheProgramInstallsFromItAndNeverIntoIt) {

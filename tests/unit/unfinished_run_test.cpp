@@ -8,6 +8,7 @@
 
 #include "install/installation.h"
 #include "install/run_lock.h"
+#include "install/setup_keys.h"
 #include "install/transaction.h"
 #include "os/fake/fake_os.h"
 #include "setup/program.h"
@@ -211,6 +212,64 @@ TEST_F(Setups, OnlyTheFirstRunsItemsOfAJournalAreUndone) {
 // A setup that does not hold the run lock leaves a journal alone: it may belong to a run that
 // is working right now. Another user's object of the lock's name with a journal present ends
 // the setup; once it is gone, the next setup undoes the journal and installs.
+// The setup's keys are made with rights of their own, and one that another user made (its
+// owner says so) is neither read nor acted on: the setup ends with an error that names it.
+TEST_F(Setups, TheSetupsKeysAreItsOwnOrLeftAlone) {
+  // Made with the descriptor: the journal of a run killed as soon as it has one, the leftovers
+  // of a commit that could not delete a copy.
+  for (size_t kill = 0;; ++kill) {
+    SetupSequence m;
+    m.fake_.faults.KillAtLoggedCall(kill);
+    ASSERT_EQ(m.Start(kUpdate), -1) << "no journal before the run ended";
+    if (!m.fake_.registry.KeyExists(install::kJournalKey)) continue;
+    EXPECT_EQ(m.fake_.registry.Security(install::kJournalKey), install::kSetupKeyRights);
+    break;
+  }
+  ASSERT_EQ(Start(kUpdate), 0);
+  Payload("2");
+  fake_.faults.FailCall("DeleteFile", os::kErrorSharingViolation, 1, kBackup);
+  ASSERT_EQ(Start(kUpdate), 0);
+  EXPECT_EQ(fake_.registry.Security(install::kLeftoversKey), install::kSetupKeyRights);
+  ASSERT_EQ(fake_.files.DeleteFile(kBackup), os::kErrorSuccess);
+  fake_.registry.DeleteKey(install::kLeftoversKey);
+
+  const struct {
+    const char* key;
+    const char* value;
+    const char* file;  // what acting on the key would change
+  } cases[] = {
+      {install::kJournalKey, "run 1|new|C:\\S\\Vexora.exe", "C:\\S\\Vexora.exe"},
+      {install::kLeftoversKey, "leftover|C:\\S\\LICENSE.htm.vxbak", kBackup},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    fake_.files.AddFile(c.file, "made by another user");
+    fake_.registry.SetValue(c.key, "1", c.value);
+    fake_.registry.SetOwner(c.key, "S-1-5-21-1-2-3-1001");
+    const test::MachineSnapshot before = State();
+    EXPECT_EQ(Start(kUpdate), 1603);
+    EXPECT_EQ(test::Difference(before, State()), "");
+    EXPECT_EQ(fake_.files.Text(c.file), "made by another user");
+    EXPECT_EQ(fake_.registry.Value(c.key, "1"), c.value);
+    EXPECT_NE(Log().find("Error\tThe key HKEY_LOCAL_MACHINE\\" + std::string(c.key) +
+                         " is not owned by SYSTEM or Administrators"),
+              std::string::npos)
+        << Log();
+    fake_.registry.DeleteKey(c.key);
+    ASSERT_EQ(fake_.files.DeleteFile(c.file), os::kErrorSuccess);
+  }
+  // Administrators' own, or the running administrator's: acted on.
+  for (const char* owner : {"BA", "S-1-5-18", "S-1-5-21-7-7-7-500"}) {
+    SCOPED_TRACE(owner);
+    fake_.system.user_sid = "S-1-5-21-7-7-7-500";
+    fake_.files.AddFile("C:\\S\\Vexora.exe", "half copied");
+    fake_.registry.SetValue(install::kJournalKey, "1", "run 1|new|C:\\S\\Vexora.exe");
+    fake_.registry.SetOwner(install::kJournalKey, owner);
+    EXPECT_EQ(Start(kUpdate), 0) << Log();
+    EXPECT_FALSE(fake_.registry.KeyExists(install::kJournalKey));
+  }
+}
+
 TEST_F(Setups, AJournalIsNotTouchedWithoutTheRunLock) {
   fake_.files.AddFile("C:\\S\\Vexora.exe", "half copied");
   fake_.registry.SetValue(install::kJournalKey, "1", "run 1|new|C:\\S\\Vexora.exe");

@@ -90,6 +90,7 @@ class FakeSide {
   bool UnderWine() const { return false; }
 
   Synchronization& sync() { return fake_.sync; }
+  FakeOs& fake() { return fake_; }
   // Another process owns the mutex `name` from now on, for `ms` milliseconds; then it releases
   // it, or ends without releasing it when `abandon`.
   // `owner`: the SID of the user whose process makes it ("BA": another run of the setup).
@@ -924,6 +925,71 @@ TYPED_TEST(OsContract, RegistryKeysAndValues) {
             kErrorSuccess);
   EXPECT_EQ(reader->WriteString("Description", "x"), kErrorAccessDenied);
   EXPECT_EQ(this->side.RegistryValue(subkey, "Description"), std::nullopt);
+}
+
+// A key made with a descriptor has it (owner Administrators), one that exists keeps its own, and
+// kKey64BitView puts it in the 64-bit view for a 32-bit program too (read back with the
+// registry API in both views).
+TYPED_TEST(OsContract, RegistryKeysWithRightsOfTheirOwnInThe64BitView) {
+  auto& registry = this->side.registry();
+  const Ansi subkey = this->side.key + "\\Setup journal";
+  constexpr char kRights[] = "O:BAD:P(A;;KA;;;SY)(A;;KA;;;BA)";
+  std::unique_ptr<RegistryKey> key;
+  ASSERT_EQ(
+      registry.CreateKeyWithSecurity(subkey, kKeyRead | kKeyWrite | kKey64BitView, kRights, key),
+      kErrorSuccess);
+  ASSERT_EQ(key->WriteString("1", "item"), kErrorSuccess);
+  Ansi owner;
+  ASSERT_EQ(key->ReadOwner(owner), kErrorSuccess);
+  EXPECT_TRUE(owner == "BA" || owner == "S-1-5-32-544") << owner;
+  key.reset();
+  // Made again with other rights: it keeps its own.
+  ASSERT_EQ(
+      registry.CreateKeyWithSecurity(subkey, kKeyRead | kKey64BitView, "O:SYD:P(A;;KA;;;WD)", key),
+      kErrorSuccess);
+  owner.clear();
+  ASSERT_EQ(key->ReadOwner(owner), kErrorSuccess);
+  EXPECT_TRUE(owner == "BA" || owner == "S-1-5-32-544") << owner;
+  key.reset();
+  // Without READ_CONTROL the owner cannot be read.
+  ASSERT_EQ(registry.OpenKey(subkey, 0x0001 | kKey64BitView, key), kErrorSuccess);
+  EXPECT_EQ(key->ReadOwner(owner), kErrorAccessDenied);
+  key.reset();
+
+  if constexpr (std::is_same_v<TypeParam, RealSide>) {
+    HKEY opened = nullptr;
+    ASSERT_EQ(
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &opened),
+        ERROR_SUCCESS);
+    DWORD size = 0;
+    EXPECT_EQ(RegGetKeySecurity(opened, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                nullptr, &size),
+              ERROR_INSUFFICIENT_BUFFER);
+    std::vector<BYTE> descriptor(size);
+    ASSERT_EQ(RegGetKeySecurity(opened, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                descriptor.data(), &size),
+              ERROR_SUCCESS);
+    char* text = nullptr;
+    ASSERT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorA(
+        descriptor.data(), SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+        &text, nullptr));
+    EXPECT_EQ(Ansi(text), "O:BAD:P(A;;KA;;;SY)(A;;KA;;;BA)");
+    LocalFree(text);
+    RegCloseKey(opened);
+    // Not in the 32-bit view (a 32-bit program's own, WOW6432Node).
+    opened = nullptr;
+    EXPECT_EQ(
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &opened),
+        ERROR_FILE_NOT_FOUND);
+    if (opened) RegCloseKey(opened);
+  } else {
+    EXPECT_EQ(this->side.fake().registry.Security(subkey), kRights);
+  }
+
+  EXPECT_EQ(registry.RemoveKey(subkey, kKey64BitView), kErrorSuccess);
+  EXPECT_EQ(registry.OpenKey(subkey, kKeyRead | kKey64BitView, key), kErrorFileNotFound);
+  if constexpr (std::is_same_v<TypeParam, RealSide>)
+    RegDeleteKeyExA(HKEY_LOCAL_MACHINE, this->side.key.c_str(), KEY_WOW64_64KEY, 0);
 }
 
 // A shortcut's target is read back as saved; a file that is no shortcut, or none, gives nothing.

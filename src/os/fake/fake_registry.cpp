@@ -1,5 +1,7 @@
 #include "os/fake/fake_registry.h"
 
+#include "os/sddl.h"
+
 namespace vx::os {
 namespace {
 
@@ -23,6 +25,7 @@ Ansi Tidy(const Ansi& subkey) {
 
 constexpr uint32_t kQueryValue = 0x0001;
 constexpr uint32_t kSetValue = 0x0002;
+constexpr uint32_t kReadControl = 0x20000;
 
 RegistryValue StringValue(const Ansi& text) {
   RegistryValue value{kRegSz, {text.begin(), text.end()}};
@@ -86,6 +89,14 @@ class FakeRegistryKey : public RegistryKey {
     if (!data) return kErrorKeyDeleted;
     if (!(access_ & kSetValue)) return kErrorAccessDenied;
     if (data->values.erase(Lower(name)) == 0) return kErrorFileNotFound;
+    return kErrorSuccess;
+  }
+
+  ErrorCode ReadOwner(Ansi& sid) const override {
+    const FakeRegistry::KeyData* data = registry_.Find(key_);
+    if (!data) return kErrorKeyDeleted;
+    if (!(access_ & kReadControl)) return kErrorAccessDenied;
+    sid = data->owner;
     return kErrorSuccess;
   }
 
@@ -161,7 +172,21 @@ ErrorCode FakeRegistry::OpenKey(const Ansi& subkey, uint32_t access,
   return kErrorSuccess;
 }
 
-ErrorCode FakeRegistry::RemoveKey(const Ansi& subkey) {
+ErrorCode FakeRegistry::CreateKeyWithSecurity(const Ansi& subkey, uint32_t access, const char* sddl,
+                                              std::unique_ptr<RegistryKey>& key) {
+  const bool made = !KeyExists(subkey);
+  const sddl::Parsed parsed = sddl::Parse(sddl);
+  if (parsed.malformed) return kErrorInvalidParameter;
+  if (ErrorCode error = CreateKey(subkey, access, key)) return error;
+  if (made) {
+    KeyData& data = Create(subkey);
+    data.security = sddl;
+    if (!parsed.owner.empty()) data.owner = Ansi(parsed.owner);
+  }
+  return kErrorSuccess;
+}
+
+ErrorCode FakeRegistry::RemoveKey(const Ansi& subkey, uint32_t /*view*/) {
   if (ErrorCode error = faults_.Check("RegDeleteKey", subkey)) return error;
   const Ansi key = Key(subkey);
   if (key.empty()) return kErrorAccessDenied;
@@ -218,6 +243,15 @@ void FakeRegistry::DeleteKey(const Ansi& subkey) {
     if (it->first.compare(0, key.size() + 1, key + "\\") != 0) break;
     it = keys_.erase(it);
   }
+}
+
+void FakeRegistry::SetOwner(const Ansi& subkey, const Ansi& sid) {
+  Create(subkey).owner = sid;
+}
+
+std::optional<Ansi> FakeRegistry::Security(const Ansi& subkey) const {
+  const KeyData* data = Find(Key(subkey));
+  return data ? data->security : std::nullopt;
 }
 
 void FakeRegistry::Deny(const Ansi& subkey) {

@@ -8,6 +8,10 @@
 // what its access asked for: reading values needs KEY_QUERY_VALUE, writing and deleting them
 // KEY_SET_VALUE (else kErrorAccessDenied); a key deleted while open gives kErrorKeyDeleted.
 //
+// A key has an owner: "BA" (Administrators, an elevated administrator's own) where nothing else
+// made it, the owner of its descriptor where CreateKeyWithSecurity made it, or what SetOwner
+// gave it. Reading it needs READ_CONTROL. The fake has one view: kKey64BitView changes nothing.
+//
 // Calls checked with the fault plan: "RegCreateKey", "RegQueryValue", "RegSetValue",
 // "RegDeleteValue", "RegOpenKey", "RegDeleteKey".
 #pragma once
@@ -32,7 +36,9 @@ class FakeRegistry : public Registry {
                       std::unique_ptr<RegistryKey>& key) override;
   ErrorCode OpenKey(const Ansi& subkey, uint32_t access,
                     std::unique_ptr<RegistryKey>& key) override;
-  ErrorCode RemoveKey(const Ansi& subkey) override;
+  ErrorCode CreateKeyWithSecurity(const Ansi& subkey, uint32_t access, const char* sddl,
+                                  std::unique_ptr<RegistryKey>& key) override;
+  ErrorCode RemoveKey(const Ansi& subkey, uint32_t view) override;
 
   // --- For tests and the other fakes (no faults, no log) -------------------------------
   bool KeyExists(const Ansi& subkey) const;
@@ -50,6 +56,10 @@ class FakeRegistry : public Registry {
   // Deletes the key with its values and every key below it.
   void DeleteKey(const Ansi& subkey);
   void Deny(const Ansi& subkey);
+  // Gives the key (made when missing) the owner `sid`, as another user's program could.
+  void SetOwner(const Ansi& subkey, const Ansi& sid);
+  // The descriptor the key was made with (CreateKeyWithSecurity), or nothing.
+  std::optional<Ansi> Security(const Ansi& subkey) const;
 
   FaultPlan& faults() { return faults_; }
 
@@ -63,6 +73,8 @@ class FakeRegistry : public Registry {
   struct KeyData {
     Ansi path;
     std::map<Ansi, StoredValue> values;  // by lower-cased name
+    Ansi owner = "BA";
+    std::optional<Ansi> security;  // as made by CreateKeyWithSecurity
   };
   // The key, creating it and the keys above it.
   KeyData& Create(const Ansi& subkey);

@@ -13,6 +13,7 @@
 #include <limits>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "os/win32/wide_text.h"
 #include "os/win32/win32_os.h"
@@ -174,6 +175,24 @@ class Win32RegistryKey : public RegistryKey {
     return static_cast<ErrorCode>(RegSetValueExA(key_.get(), name.c_str(), 0, value.type,
                                                  value.data.data(),
                                                  static_cast<DWORD>(value.data.size())));
+  }
+
+  ErrorCode ReadOwner(Ansi& sid) const override {
+    DWORD size = 0;
+    LONG result = RegGetKeySecurity(key_.get(), OWNER_SECURITY_INFORMATION, nullptr, &size);
+    if (result != ERROR_INSUFFICIENT_BUFFER) return static_cast<ErrorCode>(result);
+    std::vector<BYTE> descriptor(size);
+    result = RegGetKeySecurity(key_.get(), OWNER_SECURITY_INFORMATION, descriptor.data(), &size);
+    if (result != ERROR_SUCCESS) return static_cast<ErrorCode>(result);
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    if (!GetSecurityDescriptorOwner(descriptor.data(), &owner, &defaulted)) return LastError();
+    if (!owner) return kErrorInvalidOwner;
+    char* text = nullptr;
+    if (!ConvertSidToStringSidA(owner, &text)) return LastError();
+    sid = text;
+    LocalFree(text);
+    return kErrorSuccess;
   }
 
  private:
@@ -819,8 +838,37 @@ ErrorCode Win32Registry::OpenKey(const Ansi& subkey, uint32_t access,
   return kErrorSuccess;
 }
 
-ErrorCode Win32Registry::RemoveKey(const Ansi& subkey) {
-  return static_cast<ErrorCode>(RegDeleteKeyA(HKEY_LOCAL_MACHINE, subkey.c_str()));
+ErrorCode Win32Registry::CreateKeyWithSecurity(const Ansi& subkey, uint32_t access,
+                                               const char* sddl,
+                                               std::unique_ptr<RegistryKey>& key) {
+  key.reset();
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor,
+                                                            nullptr))
+    return LastError();
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+  HKEY opened = nullptr;
+  DWORD disposition = 0;
+  LONG result = RegCreateKeyExA(
+      HKEY_LOCAL_MACHINE, subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+      static_cast<REGSAM>(access) | WRITE_DAC | WRITE_OWNER, &attributes, &opened, &disposition);
+  // Some systems (Wine) give a new key the DACL it would have inherited whatever the
+  // descriptor says: a key made here gets owner and DACL once more, through its own handle.
+  if (result == ERROR_SUCCESS && disposition == REG_CREATED_NEW_KEY)
+    result = RegSetKeySecurity(opened, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                               descriptor);
+  LocalFree(descriptor);
+  if (result != ERROR_SUCCESS) {
+    if (opened) RegCloseKey(opened);
+    return static_cast<ErrorCode>(result);
+  }
+  key = std::make_unique<Win32RegistryKey>(KeyHandle(opened));
+  return kErrorSuccess;
+}
+
+ErrorCode Win32Registry::RemoveKey(const Ansi& subkey, uint32_t view) {
+  return static_cast<ErrorCode>(
+      RegDeleteKeyExA(HKEY_LOCAL_MACHINE, subkey.c_str(), static_cast<REGSAM>(view), 0));
 }
 
 ErrorCode Win32Profile::WriteString(const Ansi& section, const Ansi& key, const Ansi& value,

@@ -67,7 +67,9 @@ class Win32Registry : public Registry {
                       std::unique_ptr<RegistryKey>& key) override;
   ErrorCode OpenKey(const Ansi& subkey, uint32_t access,
                     std::unique_ptr<RegistryKey>& key) override;
-  ErrorCode RemoveKey(const Ansi& subkey) override;
+  ErrorCode CreateKeyWithSecurity(const Ansi& subkey, uint32_t access, const char* sddl,
+                                  std::unique_ptr<RegistryKey>& key) override;
+  ErrorCode RemoveKey(const Ansi& subkey, uint32_t view) override;
 };
 
 class Win32Profile : public Profile {
