@@ -441,18 +441,6 @@ TEST_F(Finish, WithoutAServiceManagerNothingIsStartedForTheServer) {
   }
 }
 
-// Every call of the chain that asks the desktop's shell to start a program as the signed-in user.
-const char* const kShellChain[] = {"CoCreateInstance(ShellWindows)",
-                                   "FindWindowSW",
-                                   "QueryInterface(IServiceProvider)",
-                                   "QueryService(SID_STopLevelBrowser)",
-                                   "QueryActiveShellView",
-                                   "GetItemObject(SVGIO_BACKGROUND)",
-                                   "QueryInterface(IShellFolderViewDual)",
-                                   "get_Application",
-                                   "QueryInterface(IShellDispatch2)",
-                                   "IShellDispatch2::ShellExecute"};
-
 // The log's lines after the time, each line's fields joined by " | ".
 std::vector<std::string> LogLines(const os::FakeOs& fake, const Ansi& path,
                                   std::string_view action) {
@@ -485,10 +473,11 @@ TEST_F(Finish, WhatTheDesktopsShellCannotStartIsNotStartedAndTheLogSaysWhy) {
   cases.push_back({"no desktop shell",
                    "not started: FindWindowSW found no desktop window (it is not started with "
                    "the setup's rights)"});
-  for (const char* call : kShellChain)
-    cases.push_back({call, "not started: " + std::string(call) +
-                               " failed, error 0x80070005 (it is not started with the setup's "
-                               "rights)"});
+  for (std::string_view call : os::FakeLauncher::kShellChain)
+    cases.push_back(
+        {std::string(call), "not started: " + std::string(call) +
+                                " failed, error 0x80070005 (it is not started with the setup's "
+                                "rights)"});
   for (const auto& [call, outcome] : cases) {
     SCOPED_TRACE(call);
     fake_.launcher.launches.clear();

@@ -127,17 +127,7 @@ void FakeSystem::ExitProcess(uint32_t code) {
 ShellRequest FakeLauncher::ShellExecuteAsUser(const Ansi& verb, const Ansi& file,
                                               const Ansi& parameters, const Ansi& directory,
                                               int show_command) {
-  static constexpr std::string_view kChain[] = {"CoCreateInstance(ShellWindows)",
-                                                "FindWindowSW",
-                                                "QueryInterface(IServiceProvider)",
-                                                "QueryService(SID_STopLevelBrowser)",
-                                                "QueryActiveShellView",
-                                                "GetItemObject(SVGIO_BACKGROUND)",
-                                                "QueryInterface(IShellFolderViewDual)",
-                                                "get_Application",
-                                                "QueryInterface(IShellDispatch2)",
-                                                "IShellDispatch2::ShellExecute"};
-  for (std::string_view call : kChain) {
+  for (std::string_view call : kShellChain) {
     if (const ErrorCode error = faults_.Check(call, file)) {
       // HRESULT_FROM_WIN32, where the plan gave a Win32 code.
       const uint32_t hr = error & 0x80000000u ? error : 0x80070000u | (error & 0xFFFFu);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "os/clock.h"
@@ -100,6 +101,19 @@ class FakeLauncher : public Launcher {
     int show_command;
     bool found;  // the file named was on the disk
   };
+  // The calls of the chain that asks the desktop's shell to start a program as the signed-in
+  // user, in order: the names a fault plan fails them by.
+  static constexpr std::string_view kShellChain[] = {"CoCreateInstance(ShellWindows)",
+                                                     "FindWindowSW",
+                                                     "QueryInterface(IServiceProvider)",
+                                                     "QueryService(SID_STopLevelBrowser)",
+                                                     "QueryActiveShellView",
+                                                     "GetItemObject(SVGIO_BACKGROUND)",
+                                                     "QueryInterface(IShellFolderViewDual)",
+                                                     "get_Application",
+                                                     "QueryInterface(IShellDispatch2)",
+                                                     "IShellDispatch2::ShellExecute"};
+
   // Whether a desktop shell runs in the session (Explorer).
   bool desktop_shell = true;
   std::vector<Launch> launches;

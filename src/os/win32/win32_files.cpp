@@ -842,27 +842,24 @@ ErrorCode Win32Registry::CreateKeyWithSecurity(const Ansi& subkey, uint32_t acce
                                                const char* sddl,
                                                std::unique_ptr<RegistryKey>& key) {
   key.reset();
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor,
-                                                            nullptr))
-    return LastError();
-  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+  Descriptor descriptor;
+  if (const ErrorCode error = descriptor.Parse(sddl)) return error;
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
   HKEY opened = nullptr;
   DWORD disposition = 0;
   LONG result = RegCreateKeyExA(
       HKEY_LOCAL_MACHINE, subkey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
       static_cast<REGSAM>(access) | WRITE_DAC | WRITE_OWNER, &attributes, &opened, &disposition);
+  if (result != ERROR_SUCCESS) return static_cast<ErrorCode>(result);
+  KeyHandle made(opened);
   // Some systems (Wine) give a new key the DACL it would have inherited whatever the
   // descriptor says: a key made here gets owner and DACL once more, through its own handle.
-  if (result == ERROR_SUCCESS && disposition == REG_CREATED_NEW_KEY)
-    result = RegSetKeySecurity(opened, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                               descriptor);
-  LocalFree(descriptor);
-  if (result != ERROR_SUCCESS) {
-    if (opened) RegCloseKey(opened);
-    return static_cast<ErrorCode>(result);
+  if (disposition == REG_CREATED_NEW_KEY) {
+    result = RegSetKeySecurity(made.get(), OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                               descriptor.get());
+    if (result != ERROR_SUCCESS) return static_cast<ErrorCode>(result);
   }
-  key = std::make_unique<Win32RegistryKey>(KeyHandle(opened));
+  key = std::make_unique<Win32RegistryKey>(std::move(made));
   return kErrorSuccess;
 }
 
